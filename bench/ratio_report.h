@@ -1,0 +1,16 @@
+// Runs the registered benchmarks and prints each figure beside its floor or peer, measured
+// in the same run, as a ratio: the machines are shared, so only ratios compare.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct RatioSpec {
+    std::string label;     // what is compared
+    std::string measured;  // benchmark name of our figure
+    std::string floor;     // benchmark name of the floor or peer
+    double target;         // the ratio we aim to stay within
+};
+
+// Call from main() after benchmark::Initialize. Returns 0.
+int RunBenchmarksWithRatios(const std::vector<RatioSpec>& ratios);

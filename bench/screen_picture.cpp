@@ -1,0 +1,67 @@
+#include "screen_picture.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Painter {
+    ScreenPicture& pic;
+    void Put(int x, int y, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        if (x < 0 || y < 0 || x >= pic.width || y >= pic.height) return;
+        std::uint8_t* p = &pic.bgrx[(std::size_t(y) * pic.width + x) * 4];
+        p[0] = b, p[1] = g, p[2] = r, p[3] = 0;
+    }
+    void Fill(int x0, int y0, int x1, int y1, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) Put(x, y, r, g, b);
+    }
+};
+
+std::uint32_t NextRandom(std::uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+}  // namespace
+
+ScreenPicture MakeScreenPicture(int width, int height) {
+    ScreenPicture pic{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+    Painter p{pic};
+    std::uint32_t seed = 2463534242u;
+    p.Fill(0, 0, width, height, 58, 110, 165);                     // desktop background
+    p.Fill(0, height - height / 27, width, height, 40, 40, 48);    // task bar
+    const int winW = width * 5 / 8, winH = height * 3 / 4;
+    const int wx = width / 16, wy = height / 18;
+    p.Fill(wx, wy, wx + winW, wy + winH, 240, 240, 240);           // window face
+    for (int x = wx; x < wx + winW; ++x)                            // title bar gradient
+        for (int y = wy; y < wy + 28; ++y) p.Put(x, y, 30, std::uint8_t(60 + (x - wx) * 120 / winW), 200);
+    // Text: rows of glyph-like strokes on the window face.
+    for (int line = 0; wy + 50 + line * 18 < wy + winH - 20; ++line) {
+        int x = wx + 20;
+        const int y = wy + 50 + line * 18;
+        while (x < wx + winW - 40) {
+            const int glyph = 4 + int(NextRandom(seed) % 5);
+            for (int gx = 0; gx < glyph; ++gx)
+                for (int gy = 0; gy < 11; ++gy)
+                    if (NextRandom(seed) % 3 == 0) p.Put(x + gx, y + gy, 20, 20, 20);
+            x += glyph + 2 + (NextRandom(seed) % 7 == 0 ? 6 : 0);
+        }
+    }
+    // Photo: smooth colour fields with grain, in a second window.
+    const int px0 = wx + winW + width / 32, py0 = height / 8;
+    const int px1 = width - width / 32, py1 = height * 3 / 4;
+    for (int y = py0; y < py1; ++y)
+        for (int x = px0; x < px1; ++x) {
+            const double u = double(x - px0) / (px1 - px0), v = double(y - py0) / (py1 - py0);
+            const int grain = int(NextRandom(seed) % 9) - 4;
+            const double r = 128 + 100 * std::sin(6.0 * u + 2.0 * v) + grain;
+            const double g = 120 + 90 * std::sin(4.0 * v + 1.0) * std::cos(3.0 * u) + grain;
+            const double b = 100 + 80 * std::cos(5.0 * u * v + 0.5) + grain;
+            p.Put(x, y, std::uint8_t(std::clamp(r, 0.0, 255.0)), std::uint8_t(std::clamp(g, 0.0, 255.0)),
+                  std::uint8_t(std::clamp(b, 0.0, 255.0)));
+        }
+    return pic;
+}

@@ -1,0 +1,79 @@
+// The work bitmap of every shot: device, 8-bit indexed or 24-bit pixels, stored bottom row
+// first with rows padded to 4 bytes, exactly as a BMP file holds them. Copies share their
+// pixel storage until one side changes.
+#pragma once
+
+#include "halftone_palette.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TStream;
+
+enum class TPixelFormat { Device, Bits8, Bits24 };
+
+struct RGBQuad {
+    std::uint8_t blue, green, red, reserved;
+    bool operator==(const RGBQuad&) const = default;
+};
+
+using ColorTable256 = std::array<RGBQuad, 256>;
+
+class TBitmap {
+public:
+    TBitmap() = default;
+
+    std::int32_t Width() const { return width_; }
+    std::int32_t Height() const { return height_; }
+    // Negative sizes count as 0. A size whose storage cannot be made raises
+    // OutOfResourcesError and leaves the bitmap as it was.
+    void SetWidth(std::int32_t width);
+    void SetHeight(std::int32_t height);
+    bool Empty() const { return !pixels_; }
+
+    TPixelFormat PixelFormat() const { return format_; }
+    void SetPixelFormat(TPixelFormat format);
+    int BitsPerPixel() const { return BitsPerPixel(format_); }
+    static int BitsPerPixel(TPixelFormat format);
+    std::size_t Stride() const { return StrideFor(width_, format_); }
+    static std::size_t StrideFor(std::int32_t width, TPixelFormat format);
+
+    // The colour table of the 8-bit form (nullptr in the other forms).
+    const ColorTable256* ColorTable() const;
+    // True once the bitmap has been 8-bit in this run; the palette then stays.
+    bool HasPalette() const { return hasPalette_; }
+
+    // Picture row r (0 = top). The writable form takes a private copy of shared storage.
+    const std::uint8_t* ScanLine(std::int32_t row) const;
+    std::uint8_t* ScanLine(std::int32_t row);
+    // The storage as a BMP file holds it: bottom row first, Stride() * Height() bytes.
+    const std::uint8_t* Storage() const { return pixels_ ? pixels_->data() : nullptr; }
+    std::size_t StorageSize() const { return pixels_ ? pixels_->size() : 0; }
+
+    // Writes the BMP file; an empty bitmap writes nothing.
+    void SaveToStream(TStream& stream) const;
+    // Creates (or empties) the file and writes the BMP file into it.
+    void SaveToFile(const std::string& path) const;
+
+    // Do two bitmaps share one pixel storage (copy on change not yet taken)?
+    bool SharesStorageWith(const TBitmap& other) const { return pixels_ && pixels_ == other.pixels_; }
+
+private:
+    using Storage_t = std::vector<std::uint8_t>;
+    void Resize(std::int32_t width, std::int32_t height);
+    std::shared_ptr<Storage_t> MakeStorage(std::int32_t width, std::int32_t height, TPixelFormat format) const;
+    void Unshare();
+
+    std::int32_t width_ = 0;
+    std::int32_t height_ = 0;
+    TPixelFormat format_ = TPixelFormat::Device;
+    bool hasPalette_ = false;
+    std::shared_ptr<Storage_t> pixels_;
+};
+
+// The halftone palette as an 8-bit colour table: blue, green, red, 0.
+const ColorTable256& HalftoneColorTable();

@@ -1,0 +1,90 @@
+#include "fake_screen.h"
+#include "imaging/screen_copy.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TBitmap MakeBitmap(std::int32_t w, std::int32_t h, TPixelFormat format) {
+    TBitmap b;
+    b.SetWidth(w);
+    b.SetHeight(h);
+    b.SetPixelFormat(format);
+    return b;
+}
+
+std::uint32_t Pixel24(const TBitmap& b, int x, int y) {
+    const std::uint8_t* p = b.ScanLine(y) + 3 * x;
+    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+std::uint8_t NearestOf(std::uint32_t rgb) {
+    return NearestHalftoneIndex(std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb));
+}
+
+}  // namespace
+
+TEST(ScreenCopy, TrueColourCopyIsExact) {
+    FakeScreen screen(40, 30);
+    TBitmap b = MakeBitmap(13, 9, TPixelFormat::Bits24);
+    screen.CopyRect({5, 7, 18, 16}, b);
+    for (int y = 0; y < 9; ++y)
+        for (int x = 0; x < 13; ++x) ASSERT_EQ(Pixel24(b, x, y), screen.Pixel(5 + x, 7 + y)) << x << "," << y;
+    EXPECT_EQ(b.ScanLine(0)[39], 0) << "row padding stays 0";
+}
+
+TEST(ScreenCopy, EightBitCopyTakesTheNearestIndex) {
+    FakeScreen screen(40, 30);
+    TBitmap b = MakeBitmap(40, 30, TPixelFormat::Bits8);
+    screen.CopyRect({0, 0, 40, 30}, b);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) ASSERT_EQ(b.ScanLine(y)[x], NearestOf(screen.Pixel(x, y))) << x << "," << y;
+}
+
+TEST(ScreenCopy, PixelsOffTheScreenAreBlack) {
+    FakeScreen screen(10, 10);
+    for (TRect source : {TRect{-3, -2, 5, 6}, TRect{6, 7, 14, 15}, TRect{100, 100, 108, 108}}) {
+        TBitmap b = MakeBitmap(8, 8, TPixelFormat::Bits24);
+        screen.CopyRect(source, b);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const int sx = source.left + x, sy = source.top + y;
+                const bool on = sx >= 0 && sx < 10 && sy >= 0 && sy < 10;
+                ASSERT_EQ(Pixel24(b, x, y), on ? screen.Pixel(sx, sy) : 0u) << x << "," << y;
+            }
+    }
+}
+
+TEST(ScreenCopy, EmptyBitmapCopiesNothing) {
+    FakeScreen screen(10, 10);
+    TBitmap b = MakeBitmap(0, 5, TPixelFormat::Bits8);
+    screen.CopyRect({0, 0, 0, 5}, b);
+    EXPECT_TRUE(b.Empty());
+}
+
+TEST(MaskedDrawing, OpaquePixelsAreConvertedAndClipped) {
+    // A 3 x 2 picture: red, (transparent), blue / green, white, black.
+    const std::uint8_t pixels[] = {0, 0, 255, 0, 9, 9, 9, 0, 255, 0, 0, 0,
+                                   0, 255, 0, 0, 255, 255, 255, 0, 0, 0, 0, 0};
+    const std::uint8_t mask[] = {1, 0, 1, 1, 1, 1};
+    const MaskedImage image{3, 2, pixels, mask};
+    for (TPixelFormat format : {TPixelFormat::Bits24, TPixelFormat::Bits8}) {
+        TBitmap b = MakeBitmap(2, 2, format);
+        b.ScanLine(1)[0] = 1;  // a mark that the drawing must leave alone
+        DrawMaskedImage(b, -1, -1, image);  // only the picture's second row, columns 1 and 2, land
+        if (format == TPixelFormat::Bits24) {
+            EXPECT_EQ(Pixel24(b, 0, 0), 0xFFFFFFu);
+            EXPECT_EQ(Pixel24(b, 1, 0), 0x000000u);
+        } else {
+            EXPECT_EQ(b.ScanLine(0)[0], NearestOf(0xFFFFFF));
+            EXPECT_EQ(b.ScanLine(0)[1], NearestOf(0x000000));
+        }
+        EXPECT_EQ(b.ScanLine(1)[0], 1) << "row below untouched";
+        DrawMaskedImage(b, 1, 0, image);
+        if (format == TPixelFormat::Bits24) {
+            EXPECT_EQ(Pixel24(b, 1, 0), 0xFF0000u);
+        }
+        DrawMaskedImage(b, 5, 5, image);      // wholly outside: nothing
+        DrawMaskedImage(b, -10, -10, image);  // wholly outside: nothing
+    }
+}
