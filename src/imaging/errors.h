@@ -26,3 +26,14 @@ class OutOfResourcesError : public std::runtime_error {
 public:
     OutOfResourcesError() : std::runtime_error("Out of system resources") {}
 };
+
+// libjpeg stopped a compression: "JPEG error #<the library's message code>".
+class JPEGError : public std::runtime_error {
+public:
+    explicit JPEGError(int messageCode)
+        : std::runtime_error("JPEG error #" + std::to_string(messageCode)), messageCode_(messageCode) {}
+    int MessageCode() const { return messageCode_; }
+
+private:
+    int messageCode_;
+};
