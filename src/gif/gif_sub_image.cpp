@@ -1,0 +1,132 @@
+#include "gif_sub_image.h"
+
+#include "gif_exception.h"
+#include "gif_image.h"
+#include "imaging/stream.h"
+#include "lzw_encoder.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* WidthTooSmall = "Image width too small for contained frames";
+constexpr const char* HeightTooSmall = "Image height too small for contained frames";
+constexpr const char* ExceedsScreen = "Image exceeds Logical Screen size";
+constexpr std::int32_t LargestSide = 0xFFFF;  // GIF sizes are 16-bit
+
+void PutLE16(std::uint8_t* at, std::uint16_t value) {
+    at[0] = std::uint8_t(value);
+    at[1] = std::uint8_t(value >> 8);
+}
+
+}  // namespace
+
+void TGIFSubImage::Clear() {
+    extensions_.Clear();
+    colorMap_.Clear();
+    indices_ = {};
+    SetHeight(0);
+    SetWidth(0);
+    transparent_ = false;
+    sourceCopy_.reset();
+}
+
+void TGIFSubImage::SetWidth(std::uint16_t width) {
+    descriptor_.width = width;
+    WidenLogicalScreen();
+}
+
+void TGIFSubImage::SetHeight(std::uint16_t height) {
+    descriptor_.height = height;
+    WidenLogicalScreen();
+}
+
+void TGIFSubImage::WidenLogicalScreen() {
+    TGIFHeader& header = Image().Header();
+    const int right = descriptor_.left + descriptor_.width;
+    const int bottom = descriptor_.top + descriptor_.height;
+    if (header.Width() < right) {
+        const bool hadSize = header.Width() != 0;
+        header.SetWidth(std::uint16_t(right));
+        if (hadSize) {
+            Warning(TGIFSeverity::Warning, WidthTooSmall);
+            Warning(TGIFSeverity::Warning, ExceedsScreen);
+        }
+    }
+    if (header.Height() < bottom) {
+        const bool hadSize = header.Height() != 0;
+        header.SetHeight(std::uint16_t(bottom));
+        if (hadSize) {
+            Warning(TGIFSeverity::Warning, HeightTooSmall);
+            Warning(TGIFSeverity::Warning, ExceedsScreen);
+        }
+    }
+}
+
+void TGIFSubImage::AssignFrom(const TBitmap& bitmap) {
+    Clear();
+    if (bitmap.Empty()) return;
+    // Only indexed pictures come here: the shot is reduced to the halftone palette while the
+    // screen is copied, and the file must carry exactly that table and those indices.
+    if (bitmap.PixelFormat() != TPixelFormat::Bits8)
+        throw GIFException("Cannot assign a TBitmap to a TGIFImage: only 8-bit indexed bitmaps can be saved as GIF");
+    if (bitmap.Width() > LargestSide || bitmap.Height() > LargestSide)
+        throw GIFException("Bitmap of " + std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()) +
+                           " pixels is too large for a GIF image");
+    SetWidth(std::uint16_t(bitmap.Width()));
+    SetHeight(std::uint16_t(bitmap.Height()));
+    sourceCopy_ = bitmap;  // shares the pixels until either side changes
+    ImportColorTable(*bitmap.ColorTable());
+    ImportIndices(*sourceCopy_);
+}
+
+void TGIFSubImage::ImportColorTable(const ColorTable256& table) {
+    for (const RGBQuad& quad : table) colorMap_.Add({quad.red, quad.green, quad.blue});
+}
+
+void TGIFSubImage::ImportIndices(const TBitmap& bitmap) {
+    const std::size_t width = std::size_t(bitmap.Width());
+    const std::int32_t height = bitmap.Height();
+    indices_.assign(width * std::size_t(height), 0);
+    for (std::int32_t row = 0; row < height; ++row)
+        std::memcpy(indices_.data() + std::size_t(row) * width, bitmap.ScanLine(row), width);
+}
+
+int TGIFSubImage::Version() const {
+    if (colorMap_.Sorted() || !extensions_.Empty()) return GIFVersion89a;
+    return GIFVersion87a;
+}
+
+std::uint8_t TGIFSubImage::PackedFields() const {
+    // Without a table of its own the frame uses the global one; interlacing and the
+    // reserved bits are never set by this program, so the field is then 0.
+    if (colorMap_.Count() == 0) return 0;
+    unsigned packed = 0x80 | (unsigned(colorMap_.BitsPerPixel() - 1) & 7);
+    if (colorMap_.Sorted()) packed |= 0x20;
+    return std::uint8_t(packed);
+}
+
+void TGIFSubImage::SaveToStream(TStream& stream) const {
+    extensions_.SaveToStream(stream);
+    if (Empty()) return;
+
+    std::uint8_t bytes[10] = {descriptor_.separator};
+    PutLE16(bytes + 1, descriptor_.left);
+    PutLE16(bytes + 3, descriptor_.top);
+    PutLE16(bytes + 5, descriptor_.width);
+    PutLE16(bytes + 7, descriptor_.height);
+    bytes[9] = PackedFields();
+    stream.WriteBuffer(bytes, sizeof bytes);
+    colorMap_.SaveToStream(stream);
+
+    int bitsPerPixel = colorMap_.BitsPerPixel();
+    int colorCount = colorMap_.Count();
+    if (colorCount == 0) {
+        bitsPerPixel = Image().BitsPerPixel();
+        colorCount = 1 << bitsPerPixel;
+    }
+    // Only LZW coding is offered (FrameCoding has no other value).
+    TLZWEncoder encoder;
+    encoder.Encode(stream, bitsPerPixel, Width(), Height(), indices_, colorCount);
+}

@@ -1,0 +1,115 @@
+#include "lzw_encoder.h"
+
+#include "gif_exception.h"
+#include "gif_writer.h"
+#include "imaging/stream.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+void TGIFEncoder::Encode(TStream& stream, int bitsPerPixel, std::int32_t width, std::int32_t height,
+                         std::span<const std::uint8_t> indices, std::int32_t colorCount) {
+    // GIF decoders cannot take a minimum code size of 1, even for a two-colour table.
+    bitsPerPixel_ = std::max(bitsPerPixel, 2);
+    const auto minimumCodeSize = std::uint8_t(bitsPerPixel_);
+    stream.WriteBuffer(&minimumCodeSize, 1);
+
+    colorCount_ = colorCount;
+    width_ = width;
+    height_ = height;
+    indices_ = indices;
+    initialCodeSize_ = bitsPerPixel_ + 1;
+    codeSize_ = initialCodeSize_;
+    largestCode_ = (1 << codeSize_) - 1;
+    clearCode_ = 1 << bitsPerPixel_;
+    endCode_ = clearCode_ + 1;
+    bitBucket_ = 0;
+    bucketFill_ = 0;
+
+    TGIFWriter writer(stream);
+    writer_ = &writer;
+    if (!indices.empty() && width > 0 && height > 0) {
+        if (indices.size() < std::size_t(width) * std::size_t(height))
+            throw std::invalid_argument("GIF frame: index buffer smaller than the frame");
+        Compress();
+    }
+    Output(endCode_);
+    writer.Release();
+    writer_ = nullptr;
+
+    const std::uint8_t blockTerminator = 0;
+    stream.WriteBuffer(&blockTerminator, 1);
+}
+
+void TGIFEncoder::PackBits(int code) {
+    // Bits above the fill count are always 0 here (the bucket only ever shifts right after
+    // it was filled), so the new code can simply be or-ed in above them.
+    bitBucket_ |= std::uint32_t(code) << bucketFill_;
+    bucketFill_ += codeSize_;
+    while (bucketFill_ >= 8) {
+        writer_->Write(std::uint8_t(bitBucket_));
+        bitBucket_ >>= 8;
+        bucketFill_ -= 8;
+    }
+    if (code == endCode_) {
+        while (bucketFill_ > 0) {
+            writer_->Write(std::uint8_t(bitBucket_));
+            bitBucket_ >>= 8;
+            bucketFill_ -= 8;
+        }
+        bucketFill_ = 0;
+    }
+}
+
+int TGIFEncoder::CheckedIndex(std::uint8_t index) const {
+    if (index >= colorCount_) throw GIFException("Color not in color table");
+    return index;
+}
+
+void TLZWEncoder::Output(int code) {
+    PackBits(code);
+    // The width changes after the code that was written at the old one: the clear code goes
+    // out at the width in force before it, and a decoder widens once the next free code no
+    // longer fits.
+    if (clearPending_) {
+        codeSize_ = initialCodeSize_;
+        largestCode_ = (1 << codeSize_) - 1;
+        clearPending_ = false;
+    } else if (nextFreeCode_ > largestCode_) {
+        ++codeSize_;
+        // At 12 bits the codes stop widening; 4096 is above any code ever given out.
+        largestCode_ = codeSize_ == 12 ? 4096 : (1 << codeSize_) - 1;
+    }
+}
+
+void TLZWEncoder::Clear() {
+    clearPending_ = true;
+    Output(clearCode_);
+    dictionary_->Clear();
+    nextFreeCode_ = clearCode_ + 2;
+}
+
+void TLZWEncoder::Compress() {
+    dictionary_ = std::make_unique<THashTable>();
+    Clear();
+    const std::uint8_t* pixel = indices_.data();
+    const std::uint8_t* const end = pixel + std::size_t(width_) * std::size_t(height_);
+    int prefix = CheckedIndex(*pixel++);
+    while (pixel != end) {
+        const int index = CheckedIndex(*pixel++);
+        const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
+        const int code = dictionary_->Lookup(key);
+        if (code != THashTable::Absent) {
+            prefix = code;
+            continue;
+        }
+        Output(prefix);
+        prefix = index;
+        if (nextFreeCode_ <= LastCode)
+            dictionary_->Insert(key, nextFreeCode_++);
+        else
+            Clear();
+    }
+    Output(prefix);
+    dictionary_.reset();
+}

@@ -1,0 +1,67 @@
+// Frame data encoders: turn a frame's index buffer into GIF table-based image data (the
+// LZW minimum code size, data sub-blocks, a block terminator).
+#pragma once
+
+#include "hash_table.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class TStream;
+class TGIFWriter;
+
+class TGIFEncoder {
+public:
+    virtual ~TGIFEncoder() = default;
+
+    // Writes the complete image data of one frame of width x height pixels, indices in
+    // rows top first. Raises GIFException "Color not in color table" for an index not below
+    // colorCount; what was written before (the code size byte and whole sub-blocks) stays.
+    void Encode(TStream& stream, int bitsPerPixel, std::int32_t width, std::int32_t height,
+                std::span<const std::uint8_t> indices, std::int32_t colorCount);
+
+protected:
+    // Appends one code to the bit stream and adjusts the code size.
+    virtual void Output(int code) = 0;
+    // Writes a clear code and resets the dictionary.
+    virtual void Clear() = 0;
+    // Compresses every pixel of the frame, in buffer order.
+    virtual void Compress() = 0;
+
+    // Packs the code, lowest bit first, at the current code size; the end code also
+    // pushes out the last partly filled byte (its unused high bits 0).
+    void PackBits(int code);
+    // The index, or GIFException when the colour table has no such entry.
+    int CheckedIndex(std::uint8_t index) const;
+
+    std::int32_t colorCount_ = 0;
+    int bitsPerPixel_ = 0;
+    std::int32_t width_ = 0, height_ = 0;
+    std::span<const std::uint8_t> indices_;
+    int initialCodeSize_ = 0;
+    int codeSize_ = 0;
+    int largestCode_ = 0;
+    int clearCode_ = 0;
+    int endCode_ = 0;
+    std::uint32_t bitBucket_ = 0;
+    std::int32_t bucketFill_ = 0;
+    bool clearPending_ = false;
+    TGIFWriter* writer_ = nullptr;  // lives only during Encode
+};
+
+// Variable-code-size LZW as GIF decoders expect it: codes widen up to 12 bits, and the
+// dictionary is reset only when code 4094 has been given out.
+class TLZWEncoder final : public TGIFEncoder {
+public:
+    static constexpr int LastCode = 4094;
+
+protected:
+    void Output(int code) override;
+    void Clear() override;
+    void Compress() override;
+
+private:
+    int nextFreeCode_ = 0;
+    std::unique_ptr<THashTable> dictionary_;  // lives only while the body is compressed
+};
