@@ -1,11 +1,66 @@
-#include <QApplication>
-#include <QWidget>
+// Orvik Pictavan: start-up. One instance at a time; the four windows are created in order
+// (settings, main, about, area pick) and the main window is shown.
+#include "app/Unit1.h"
+#include "app/application.h"
+#include "app/message_box.h"
+#include "app/program_folder.h"
+#include "platform/x11/x11_desktop.h"
+#include "settings/Unit2.h"
+#include "settings/Unit3.h"
+#include "settings/Unit4.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* const kRunningTitle = "Orvik Pictavan";
+
+// The windows that still exist, freed before the application object goes.
+void FreeForms() {
+    delete Form4;
+    delete Form2;
+    delete Form1;
+    delete Form3;
+    Form4 = nullptr;
+    Form2 = nullptr;
+    Form1 = nullptr;
+    Form3 = nullptr;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle("Orvik Pictavan v1.1");
-    window.resize(431, 324);
-    window.show();
-    return app.exec();
+    // The screen, pointer and hot key are read from X11, so the toolkit runs there too
+    // (through XWayland on a Wayland session).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
+    std::unique_ptr<X11Desktop> desktop = X11Desktop::Connect();
+    if (!desktop) {
+        std::fprintf(stderr, "Orvik Pictavan: no X display to work with (is DISPLAY set?).\n");
+        return 1;
+    }
+
+    TApplication app(argc, argv);
+    SetApplicationTitle("Orvik Pictavan v1.1");
+    if (desktop->TopLevelWindowExists(kRunningTitle)) {
+        ShowMessage(MessageKind::Information, "Você já está executando Orvik Pictavan.");
+        return 0;
+    }
+    SetApplicationTitle(kRunningTitle);
+    app.setQuitOnLastWindowClosed(false);
+
+    new TForm3();
+    SetApplicationErrorHandler([](const std::exception& error) {
+        if (Form1) Form1->ApplicationEvents1Exception(error);
+    });
+    new TForm1({desktop.get(), desktop.get(), ProgramFolder()});
+    if (!Form1->ShutdownStarted()) {
+        new TForm2();
+        new TForm4();
+        Form1->show();
+    }
+    const int result = app.exec();
+    SetApplicationErrorHandler({});
+    FreeForms();
+    return result;
 }

@@ -1,0 +1,270 @@
+#include "Unit1.h"
+
+#include "app/application.h"
+#include "app/form_layout.h"
+#include "app/message_box.h"
+#include "gif/gif_image.h"
+#include "imaging/bitmap.h"
+#include "imaging/jpeg_image.h"
+#include "platform/skin/button_panel.h"
+#include "platform/skin/cool_form.h"
+#include "platform/skin/main_icon.h"
+#include "settings/Unit2.h"
+#include "settings/Unit3.h"
+#include "settings/Unit4.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFrame>
+#include <QTimer>
+
+#include <filesystem>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+const char* const kHotKeyError = "Erro ao programar Print Screen, O programa nao funcionará.";
+const char* const kFatalError = "Ocorreu um erro e o programa será fechado.";
+constexpr int kHotKeyId = 1;
+
+QFrame* NewPanel(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* panel = new QFrame(parent);
+    panel->setFrameShape(QFrame::Panel);
+    panel->setFrameShadow(QFrame::Raised);
+    Place(panel, name, left, top, width, height);
+    return panel;
+}
+
+}  // namespace
+
+TForm1::TForm1(const Services& services, QWidget* parent) : QWidget(parent), services_(services) {
+    Form1 = this;
+    setObjectName("Form1");
+    BuildControls();
+    ConnectHandlers();
+    FormCreate();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::BuildControls() {
+    // The desktop shows the application's title for this window (its taskbar entry).
+    setWindowTitle(ApplicationTitle());
+    SetClientArea(this, 431, 324);
+    setFont(ArialFont(11));
+    new TCoolForm(this, QSize(426, 318), "Orvik Pictavan v1.1");
+
+    Panel1 = NewPanel(this, "Panel1", 15, 45, 105, 127);
+    Label1 = NewLabel(Panel1, "Label1", "Formato", 8, 8);
+    Label1->setFont(ArialFont(11, true));
+    Label1->resize(46, 14);
+    RadioButton1 = NewRadio(Panel1, "RadioButton1", "BMP 256", 8, 32, 89, 17);
+    RadioButton1->setToolTip("Bitmap de 256 cores");
+    RadioButton1->setChecked(true);
+    RadioButton3 = NewRadio(Panel1, "RadioButton3", "BMP True", 8, 48, 89, 17);
+    RadioButton3->setToolTip("Bitmap de 16/24/32 bit True Color");
+    RadioButton4 = NewRadio(Panel1, "RadioButton4", "GIF 256", 8, 64, 89, 17);
+    RadioButton4->setToolTip("GIF de 256 cores");
+    RadioButton2 = NewRadio(Panel1, "RadioButton2", "JPEG - JPG", 8, 80, 89, 17);
+    RadioButton2->setToolTip("Imagem JPG");
+    TrackBar1 = new QSlider(Qt::Horizontal, Panel1);
+    Place(TrackBar1, "TrackBar1", 8, 96, 81, 17);
+    TrackBar1->setToolTip("Qualidade JPG - Minima<  >Máxima");
+    TrackBar1->setRange(1, 100);
+    TrackBar1->setValue(100);
+    TrackBar1->setTickPosition(QSlider::NoTicks);
+    TrackBar1->setEnabled(false);
+    Label7 = NewLabel(Panel1, "Label7", "100", 1, 112);
+    Label7->resize(103, 13);
+    Label7->setAlignment(Qt::AlignCenter);
+
+    Panel2 = NewPanel(this, "Panel2", 15, 176, 105, 73);
+    Panel2->setToolTip("Números de Shots capturados desde que o programa foi aberto");
+    Label3 = NewLabel(Panel2, "Label3", "Shots salvos", 8, 8);
+    Label3->setFont(ArialFont(11, true));
+    Label3->setWordWrap(true);
+    Label3->resize(71, 14);
+    Label4 = NewLabel(Panel2, "Label4", "0", 8, 28);
+    Label4->setFont(ArialFont(32, true));
+    Label4->setStyleSheet("color: navy");
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->resize(89, 31);
+
+    Panel3 = NewPanel(this, "Panel3", 127, 45, 285, 233);
+    Label5 = NewLabel(Panel3, "Label5", "Ultimo shot", 8, 8);
+    Label5->setFont(ArialFont(11, true));
+    Label5->resize(63, 14);
+    Image = new QLabel(Panel3);
+    Place(Image, "Image", 8, 24, 267, 200);
+
+    Panel5 = new TButtonPanel("_", this);
+    Place(Panel5, "Panel5", 362, 14, 23, 25);
+    Panel5->setFont(ArialFont(13, true));
+    Panel6 = new TButtonPanel("X", this);
+    Place(Panel6, "Panel6", 389, 14, 23, 25);
+    Panel6->setFont(ArialFont(13, true));
+    Button2 = NewButton(this, "Button2", "&Ajuda && About", 16, 253, 105, 25);
+    Button3 = NewButton(this, "Button3", "&Configurações", 328, 283, 84, 21);
+    Button1 = NewButton(this, "Button1", "&Selecionar", 246, 283, 78, 21);
+    Button1->setVisible(false);
+
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName("PopupMenu1");
+    kjh1 = PopupMenu1->addAction("&Restaurar");
+    PopupMenu1->addSeparator();
+    kjh2 = PopupMenu1->addAction("&Fechar");
+    PopupMenu1->addSeparator();
+    Cancelar1 = PopupMenu1->addAction("&Cancelar");
+}
+
+void TForm1::ConnectHandlers() {
+    auto guarded = [this](void (TForm1::*handler)()) {
+        return [this, handler] { RunGuarded([this, handler] { (this->*handler)(); }); };
+    };
+    auto onSelected = [this, guarded](QRadioButton* button, void (TForm1::*handler)()) {
+        connect(button, &QRadioButton::toggled, this, [h = guarded(handler)](bool on) {
+            if (on) h();
+        });
+    };
+    onSelected(RadioButton1, &TForm1::RadioButton1Click);
+    onSelected(RadioButton3, &TForm1::RadioButton3Click);
+    onSelected(RadioButton4, &TForm1::RadioButton4Click);
+    onSelected(RadioButton2, &TForm1::RadioButton2Click);
+    connect(TrackBar1, &QSlider::valueChanged, this, guarded(&TForm1::TrackBar1Change));
+    connect(Button1, &QPushButton::clicked, this, guarded(&TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, guarded(&TForm1::Button2Click));
+    connect(Button3, &QPushButton::clicked, this, guarded(&TForm1::Button3Click));
+    connect(Panel5, &TButtonPanel::clicked, this, guarded(&TForm1::Panel5Click));
+    connect(Panel6, &TButtonPanel::clicked, this, guarded(&TForm1::Panel6Click));
+    connect(kjh1, &QAction::triggered, this, guarded(&TForm1::kjh1Click));
+    connect(kjh2, &QAction::triggered, this, guarded(&TForm1::kjh2Click));
+    connect(Cancelar1, &QAction::triggered, this, guarded(&TForm1::Cancelar1Click));
+}
+
+void TForm1::FormCreate() {
+    InTray = false;
+    RegisterHotKey();
+    ShotCount = 0;
+    setWindowIcon(MainIcon());
+    TrayIcon = new QSystemTrayIcon(MainIcon(), this);
+    TrayIcon->setToolTip("Orvik Pictavan");
+    TrayIcon->setContextMenu(PopupMenu1);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { RunGuarded([&] { TrayIconMessage(reason); }); });
+    Form3->Edit1->setText(QString::fromStdString(services_.programFolder));
+    LeINI();
+    if (Form3->Edit1->text().isEmpty()) Form3->Edit1->setText(QString::fromStdString(services_.programFolder));
+    StartInTrayPending = Form3->CheckBox1->isChecked();
+    DesktopCanvas = services_.screen;
+    ShotBitmap = std::make_unique<TBitmap>();
+    GifSource = std::make_unique<TBitmap>();
+    GifImage = std::make_unique<TGIFImage>();
+    JpegImage = std::make_unique<TJPEGImage>();
+    ShotReady = true;
+}
+
+void TForm1::RegisterHotKey() {
+    const bool registered =
+        services_.hotKey && services_.hotKey->Register([this] { RunGuarded([this] { HotKeyMessage(kHotKeyId); }); });
+    if (registered) return;
+    ShowMessage(MessageKind::Plain, kHotKeyError);
+    // The program ends at the first turn of the event loop, without the full shutdown, so
+    // the settings file is left as it was.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::RadioButton1Click() { TrackBar1->setEnabled(false); }
+void TForm1::RadioButton3Click() { TrackBar1->setEnabled(false); }
+void TForm1::RadioButton4Click() { TrackBar1->setEnabled(false); }
+void TForm1::RadioButton2Click() { TrackBar1->setEnabled(true); }
+
+void TForm1::TrackBar1Change() { Label7->setText(QString::number(TrackBar1->value())); }
+
+void TForm1::Button1Click() {
+    const QString folder = QFileDialog::getExistingDirectory(nullptr, "Selecione o diretório de destino",
+                                                             QString(), QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) return;
+    Form3->Edit1->setText(folder.endsWith('/') ? folder : folder + '/');
+}
+
+void TForm1::Button2Click() { Form2->exec(); }
+
+void TForm1::Button3Click() { Form3->exec(); }
+
+std::optional<ShotFormat> TForm1::SelectedFormat() const {
+    if (RadioButton1->isChecked()) return ShotFormat::BMP256;
+    if (RadioButton3->isChecked()) return ShotFormat::BMPTrue;
+    if (RadioButton4->isChecked()) return ShotFormat::GIF;
+    if (RadioButton2->isChecked()) return ShotFormat::JPG;
+    return std::nullopt;
+}
+
+std::optional<CaptureMode> TForm1::SelectedCaptureMode() const {
+    if (Form3->RadioButton1->isChecked()) return CaptureMode::Full;
+    if (Form3->RadioButton2->isChecked()) return CaptureMode::Window;
+    if (Form3->RadioButton3->isChecked()) return CaptureMode::Cut;
+    if (Form3->RadioButton4->isChecked()) return CaptureMode::Area;
+    return std::nullopt;
+}
+
+void TForm1::paintEvent(QPaintEvent* event) {
+    QWidget::paintEvent(event);
+    if (!StartInTrayPending) return;
+    StartInTrayPending = false;
+    // Leave the paint first: the window goes to the tray from the event loop.
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { Panel5Click(); }); });
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    RunGuarded([this] { Panel6Click(); });
+    event->accept();
+}
+
+void TForm1::HotKeyMessage(int id) {
+    if (id == kHotKeyId) ChamaSalvaTela();
+}
+
+void TForm1::ApplicationEvents1Exception(const std::exception&) {
+    // One report at a time: an error raised while the box is up or while the shutdown runs
+    // does not start another round.
+    if (handlingError_) return;
+    handlingError_ = true;
+    ShowMessage(MessageKind::Plain, kFatalError);
+    Panel6Click();
+}
+
+void TForm1::FreeWorkObjects() {
+    ShotBitmap.reset();
+    GifSource.reset();
+    GifImage.reset();
+    JpegImage.reset();
+    DesktopCanvas = nullptr;
+}
+
+void TForm1::Panel6Click() {
+    if (shutdownStarted_) return;
+    shutdownStarted_ = true;
+    if (services_.hotKey) services_.hotKey->Unregister();
+    if (TrayIcon) TrayIcon->hide();
+    if (!settingsReadFailed_) {
+        try {
+            GravaINI();
+        } catch (const std::exception& error) {
+            // Reported once; the shutdown goes on.
+            ApplicationEvents1Exception(error);
+        }
+    }
+    FreeWorkObjects();
+    for (QWidget* form : {static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form3), static_cast<QWidget*>(Form2)})
+        if (form) {
+            form->hide();
+            form->deleteLater();
+        }
+    Form4 = nullptr;
+    Form3 = nullptr;
+    Form2 = nullptr;
+    // Queued, so that it also ends a run whose event loop has not started yet.
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}

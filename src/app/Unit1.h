@@ -1,0 +1,135 @@
+// The main window: the format choice with the JPEG quality, the shot counter and the
+// preview; the owner of the work objects of every shot, the tray icon and the hot key; the
+// shot pipeline; the application's error handler and the full shutdown.
+#pragma once
+
+#include "app/desktop_services.h"
+#include "app/screen_access.h"
+#include "app/shot_files.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QFrame;
+class TBitmap;
+class TButtonPanel;
+class TGIFImage;
+class TJPEGImage;
+
+enum class CaptureMode { Full, Window, Cut, Area };
+
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // What the window needs of the desktop.
+    struct Services {
+        IScreenAccess* screen = nullptr;
+        IHotKey* hotKey = nullptr;
+        std::string programFolder;  // ends in "/"
+    };
+
+    explicit TForm1(const Services& services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Handlers.
+    void FormCreate();
+    void RadioButton1Click();
+    void RadioButton3Click();
+    void RadioButton4Click();
+    void RadioButton2Click();
+    void TrackBar1Change();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Panel5Click();
+    void Panel6Click();
+    void kjh1Click();
+    void kjh2Click();
+    void Cancelar1Click();
+    void HotKeyMessage(int id);
+    void TrayIconMessage(QSystemTrayIcon::ActivationReason reason);
+    void ApplicationEvents1Exception(const std::exception& error);
+
+    // The shot pipeline.
+    void ChamaSalvaTela();
+    void SalvaTela();
+
+    // The settings file.
+    void LeINI();
+    void GravaINI();
+
+    std::optional<ShotFormat> SelectedFormat() const;
+    std::optional<CaptureMode> SelectedCaptureMode() const;
+    const std::string& ProgramFolderPath() const { return services_.programFolder; }
+    bool ShutdownStarted() const { return shutdownStarted_; }
+
+    // State.
+    std::uint16_t ShotCount = 0;
+    bool InTray = false;
+    bool StartInTrayPending = false;
+    bool ShotReady = false;
+    IScreenAccess* DesktopCanvas = nullptr;
+    std::unique_ptr<TBitmap> ShotBitmap;
+    std::unique_ptr<TBitmap> GifSource;
+    std::unique_ptr<TGIFImage> GifImage;
+    std::unique_ptr<TJPEGImage> JpegImage;
+
+    // Controls.
+    QFrame* Panel1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QSlider* TrackBar1 = nullptr;
+    QLabel* Label7 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QFrame* Panel3 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Image = nullptr;
+    TButtonPanel* Panel5 = nullptr;
+    TButtonPanel* Panel6 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button1 = nullptr;
+    QMenu* PopupMenu1 = nullptr;
+    QAction* kjh1 = nullptr;
+    QAction* kjh2 = nullptr;
+    QAction* Cancelar1 = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;      // FormPaint
+    void closeEvent(QCloseEvent* event) override;      // FormCloseQuery
+
+private:
+    void BuildControls();
+    void ConnectHandlers();
+    void RegisterHotKey();
+    TRect CaptureRectangle(std::optional<CaptureMode> mode, std::optional<WindowHandle> foreground);
+    TRect PredefinedArea() const;
+    void DrawPointer(const TPoint& cursor, const TRect& source);
+    void SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number);
+    void ShowPreview();
+    void FreeWorkObjects();
+
+    Services services_;
+    bool shutdownStarted_ = false;
+    bool handlingError_ = false;
+    bool settingsReadFailed_ = false;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,166 @@
+// The shot pipeline: one screenshot from the chosen part of the screen into the work
+// bitmap, the pointer drawn in if asked, saved under the next free name, previewed and
+// counted.
+#include "Unit1.h"
+
+#include "app/pointer_image.h"
+#include "app/whole_number.h"
+#include "gif/gif_image.h"
+#include "imaging/bitmap.h"
+#include "imaging/errors.h"
+#include "imaging/jpeg_image.h"
+#include "settings/Unit3.h"
+
+#include <QImage>
+#include <QPixmap>
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+constexpr int kHideDelayMs = 25;
+
+TPixelFormat PixelFormatOf(ShotFormat format) {
+    return format == ShotFormat::BMP256 || format == ShotFormat::GIF ? TPixelFormat::Bits8 : TPixelFormat::Bits24;
+}
+
+std::int32_t SideLength(std::int64_t from, std::int64_t to) {
+    const std::int64_t length = to - from;
+    if (length > std::numeric_limits<std::int32_t>::max()) throw OutOfResourcesError();
+    return std::int32_t(length);
+}
+
+// The preview's picture of the bitmap, top row first.
+QImage ToImage(const TBitmap& bitmap) {
+    if (bitmap.Empty()) return {};
+    const bool indexed = bitmap.PixelFormat() == TPixelFormat::Bits8;
+    QImage image(bitmap.Width(), bitmap.Height(), indexed ? QImage::Format_Indexed8 : QImage::Format_BGR888);
+    if (indexed) {
+        QList<QRgb> colours;
+        for (const RGBQuad& q : *bitmap.ColorTable()) colours.append(qRgb(q.red, q.green, q.blue));
+        image.setColorTable(colours);
+    }
+    const std::size_t rowBytes = std::size_t(bitmap.Width()) * std::size_t(bitmap.BitsPerPixel() / 8);
+    for (std::int32_t row = 0; row < bitmap.Height(); ++row)
+        std::memcpy(image.scanLine(row), bitmap.ScanLine(row), rowBytes);
+    return image;
+}
+
+}  // namespace
+
+void TForm1::ChamaSalvaTela() {
+    if (!ShotReady) return;
+    ShotReady = false;
+    SalvaTela();
+}
+
+void TForm1::SalvaTela() {
+    const std::string typed = Form3->Edit1->text().toStdString();
+    const std::string folder = NormaliseDestination(typed, services_.programFolder);
+    if (folder != typed) Form3->Edit1->setText(QString::fromStdString(folder));
+
+    if (!InTray) {
+        hide();
+        FlushWindowSystem();
+        DesktopCanvas->Sleep(kHideDelayMs);
+    }
+    const bool withPointer = Form3->incluimouse->isChecked();
+    const TPoint cursor = withPointer ? DesktopCanvas->CursorPos() : TPoint{};
+    const std::optional<CaptureMode> mode = SelectedCaptureMode();
+    const std::optional<WindowHandle> foreground =
+        mode == CaptureMode::Window ? DesktopCanvas->ForegroundWindow() : std::nullopt;
+    const std::optional<ShotFormat> format = SelectedFormat();
+    const std::optional<std::uint16_t> number = NextFreeShotNumber(folder);
+
+    const TRect source = CaptureRectangle(mode, foreground);
+    if (ShutdownStarted()) return;  // the program was closed while the area was being picked
+    ShotBitmap->SetWidth(SideLength(source.left, source.right));
+    ShotBitmap->SetHeight(SideLength(source.top, source.bottom));
+    if (format) ShotBitmap->SetPixelFormat(PixelFormatOf(*format));
+    DesktopCanvas->CopyRect(source, *ShotBitmap);
+    if (withPointer) DrawPointer(cursor, source);
+    if (format) SaveShot(*format, folder, number);
+    ShowPreview();
+    ++ShotCount;
+    Label4->setText(QString::number(ShotCount));
+    ShotReady = true;
+    if (!InTray) show();
+}
+
+TRect TForm1::CaptureRectangle(std::optional<CaptureMode> mode, std::optional<WindowHandle> foreground) {
+    const ScreenSize screen = DesktopCanvas->PrimaryScreenSize();
+    const TRect wholeScreen{0, 0, screen.width, screen.height};
+    switch (mode.value_or(CaptureMode::Full)) {
+    case CaptureMode::Full:
+        return wholeScreen;
+    case CaptureMode::Window:
+        // With no window in front, the desktop itself is what the user works with.
+        return foreground ? DesktopCanvas->WindowRect(*foreground) : wholeScreen;
+    case CaptureMode::Area:
+        return PredefinedArea();
+    case CaptureMode::Cut:
+        break;
+    }
+    Form3->Button2Click(this);
+    if (ShutdownStarted()) return {};
+    Form3->hide();
+    if (InTray) hide();
+    const TRect area = PredefinedArea();
+    DesktopCanvas->Sleep(kHideDelayMs);
+    DesktopCanvas->Sleep(kHideDelayMs);
+    return area;
+}
+
+TRect TForm1::PredefinedArea() const {
+    return {StrToInt(Form3->Edit2->text().toStdString()), StrToInt(Form3->Edit3->text().toStdString()),
+            StrToInt(Form3->Edit4->text().toStdString()), StrToInt(Form3->Edit5->text().toStdString())};
+}
+
+void TForm1::DrawPointer(const TPoint& cursor, const TRect& source) {
+    const std::int64_t x = cursor.x, y = cursor.y;
+    if (x + kPointerCell < source.left || y + kPointerCell < source.top || x > source.right || y > source.bottom)
+        return;
+    DrawMaskedImage(*ShotBitmap, std::int32_t(x - source.left), std::int32_t(y - source.top), PointerImage());
+}
+
+void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number) {
+    if (format == ShotFormat::JPG) {
+        JpegImage->SetDisplayFormat(TJPEGImage::DisplayFormat::Bits24);
+        JpegImage->Quality = std::uint8_t(TrackBar1->value());
+        JpegImage->Progressive = true;
+        JpegImage->SetDisplaySpeed(TJPEGImage::DisplaySpeed::BestQuality);
+        JpegImage->Assign(*ShotBitmap);
+        JpegImage->Compress();  // before the file exists, so a failed compression leaves none
+    } else if (format == ShotFormat::GIF) {
+        *GifSource = *ShotBitmap;
+        GifImage->PaletteReduction = TGIFImage::TPaletteReduction::Halftone256;
+        GifImage->Dithering = TGIFImage::TDithering::NearestColour;
+        GifImage->FrameCoding = TGIFImage::TFrameCoding::Lzw;
+        GifImage->AssignFrom(*GifSource);
+    }
+    ShotFile file = CreateShotFile(folder, number, format);
+    try {
+        if (format == ShotFormat::JPG)
+            JpegImage->SaveToStream(*file.stream);
+        else if (format == ShotFormat::GIF)
+            GifImage->SaveToStream(*file.stream);
+        else
+            ShotBitmap->SaveToStream(*file.stream);
+    } catch (...) {
+        // No half-written shot stays behind under the shot's name.
+        file.stream.reset();
+        std::remove(file.path.c_str());
+        throw;
+    }
+}
+
+void TForm1::ShowPreview() {
+    const QImage image = ToImage(*ShotBitmap);
+    if (image.isNull()) {
+        Image->clear();
+        return;
+    }
+    Image->setPixmap(QPixmap::fromImage(
+        image.scaled(Image->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+}

@@ -1,0 +1,30 @@
+// Small helpers that lay out the windows' controls at fixed places, as their layouts give
+// them (left, top, width, height in pixels relative to the parent).
+#pragma once
+
+#include <QCheckBox>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QString>
+#include <QWidget>
+
+QFont ArialFont(int pixelHeight, bool bold = false);
+QFont SansSerifFont(int pixelHeight, bool bold = false);
+
+// Sets the client area of a window to exactly width x height.
+void SetClientArea(QWidget* window, int width, int height);
+
+void Place(QWidget* w, const char* name, int left, int top, int width, int height);
+// A label at (left, top) sized to its text.
+QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int left, int top);
+QRadioButton* NewRadio(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                       int height);
+QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                    int height);
+QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                   int height, bool readOnly);
+QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                       int height);

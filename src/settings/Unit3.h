@@ -1,0 +1,88 @@
+// The settings window: its controls are the live capture, timer and destination settings
+// that the shot pipeline, the timed shots and the settings file read.
+#pragma once
+
+#include "shot_timer.h"
+#include "spin_edit.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+class TButtonPanel;
+class QWidget;
+
+class TForm3 : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm3(QWidget* parent = nullptr);
+    ~TForm3() override;
+
+    // Handlers.
+    void FormCreate();
+    void Panel6Click();
+    void Button4Click();
+    void Button3Click();
+    void Button2Click(QObject* sender);
+    void CTimerClick();
+    void ChorainicialClick();
+    void ChorafinalClick();
+    void initwinClick();
+    void TIMERSHOTTimer();
+
+    // Controls (the live settings).
+    QWidget* Panel6 = nullptr;
+    QLabel* Label1 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QRadioButton* RadioButton1 = nullptr;
+    QRadioButton* RadioButton2 = nullptr;
+    QRadioButton* RadioButton3 = nullptr;
+    QRadioButton* RadioButton4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLineEdit* Edit2 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLineEdit* Edit3 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLineEdit* Edit4 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLineEdit* Edit5 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QCheckBox* incluimouse = nullptr;
+    QCheckBox* CTimer = nullptr;
+    QCheckBox* Chorainicial = nullptr;
+    TSpinEdit* HIH = nullptr;
+    QLabel* Label10 = nullptr;
+    TSpinEdit* HIM = nullptr;
+    QCheckBox* Chorafinal = nullptr;
+    TSpinEdit* HFH = nullptr;
+    QLabel* Label11 = nullptr;
+    TSpinEdit* HFM = nullptr;
+    QLabel* Label12 = nullptr;
+    TSpinEdit* tempo = nullptr;
+    QLabel* Label13 = nullptr;
+    QCheckBox* initwin = nullptr;
+    QCheckBox* CheckBox1 = nullptr;
+    QLabel* Label9 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    // The hidden Internet group: only Edit6's text is kept (by the settings file).
+    QLabel* Label2 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* EditIP = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Edit6 = nullptr;
+    QPushButton* Button1 = nullptr;
+    TTimer* TIMERSHOT = nullptr;
+
+private:
+    void BuildControls();
+    void ConnectHandlers();
+};
+
+extern TForm3* Form3;
