@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,6 +38,9 @@ public:
         IScreenAccess* screen = nullptr;
         IHotKey* hotKey = nullptr;
         std::string programFolder;  // ends in "/"
+        // Makes the window system act on the window changes made so far (a hidden window
+        // is gone from the screen before the wait that follows).
+        std::function<void()> syncWindows;
     };
 
     explicit TForm1(const Services& services, QWidget* parent = nullptr);

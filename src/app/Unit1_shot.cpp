@@ -62,7 +62,7 @@ void TForm1::SalvaTela() {
 
     if (!InTray) {
         hide();
-        FlushWindowSystem();
+        if (services_.syncWindows) services_.syncWindows();
         DesktopCanvas->Sleep(kHideDelayMs);
     }
     const bool withPointer = Form3->incluimouse->isChecked();

@@ -4,6 +4,7 @@
 #include "app/application.h"
 #include "app/message_box.h"
 #include "app/program_folder.h"
+#include "platform/x11/qt_window_sync.h"
 #include "platform/x11/x11_desktop.h"
 #include "settings/Unit2.h"
 #include "settings/Unit3.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     SetApplicationErrorHandler([](const std::exception& error) {
         if (Form1) Form1->ApplicationEvents1Exception(error);
     });
-    new TForm1({desktop.get(), desktop.get(), ProgramFolder()});
+    new TForm1({desktop.get(), desktop.get(), ProgramFolder(), SyncQtWindowSystem});
     if (!Form1->ShutdownStarted()) {
         new TForm2();
         new TForm4();
