@@ -8,6 +8,7 @@
 #include "imaging/jpeg_image.h"
 #include "platform/skin/button_panel.h"
 #include "platform/skin/cool_form.h"
+#include "platform/skin/window_fonts.h"
 #include "platform/skin/main_icon.h"
 #include "settings/Unit2.h"
 #include "settings/Unit3.h"
@@ -53,12 +54,12 @@ void TForm1::BuildControls() {
     // The desktop shows the application's title for this window (its taskbar entry).
     setWindowTitle(ApplicationTitle());
     SetClientArea(this, 431, 324);
-    setFont(ArialFont(11));
+    setFont(Skin::ArialFont(11));
     new TCoolForm(this, QSize(426, 318), "Orvik Pictavan v1.1");
 
     Panel1 = NewPanel(this, "Panel1", 15, 45, 105, 127);
     Label1 = NewLabel(Panel1, "Label1", "Formato", 8, 8);
-    Label1->setFont(ArialFont(11, true));
+    Label1->setFont(Skin::ArialFont(11, true));
     Label1->resize(46, 14);
     RadioButton1 = NewRadio(Panel1, "RadioButton1", "BMP 256", 8, 32, 89, 17);
     RadioButton1->setToolTip("Bitmap de 256 cores");
@@ -83,28 +84,28 @@ void TForm1::BuildControls() {
     Panel2 = NewPanel(this, "Panel2", 15, 176, 105, 73);
     Panel2->setToolTip("Números de Shots capturados desde que o programa foi aberto");
     Label3 = NewLabel(Panel2, "Label3", "Shots salvos", 8, 8);
-    Label3->setFont(ArialFont(11, true));
+    Label3->setFont(Skin::ArialFont(11, true));
     Label3->setWordWrap(true);
     Label3->resize(71, 14);
     Label4 = NewLabel(Panel2, "Label4", "0", 8, 28);
-    Label4->setFont(ArialFont(32, true));
+    Label4->setFont(Skin::ArialFont(32, true));
     Label4->setStyleSheet("color: navy");
     Label4->setAlignment(Qt::AlignCenter);
     Label4->resize(89, 31);
 
     Panel3 = NewPanel(this, "Panel3", 127, 45, 285, 233);
     Label5 = NewLabel(Panel3, "Label5", "Ultimo shot", 8, 8);
-    Label5->setFont(ArialFont(11, true));
+    Label5->setFont(Skin::ArialFont(11, true));
     Label5->resize(63, 14);
     Image = new QLabel(Panel3);
     Place(Image, "Image", 8, 24, 267, 200);
 
     Panel5 = new TButtonPanel("_", this);
     Place(Panel5, "Panel5", 362, 14, 23, 25);
-    Panel5->setFont(ArialFont(13, true));
+    Panel5->setFont(Skin::ArialFont(13, true));
     Panel6 = new TButtonPanel("X", this);
     Place(Panel6, "Panel6", 389, 14, 23, 25);
-    Panel6->setFont(ArialFont(13, true));
+    Panel6->setFont(Skin::ArialFont(13, true));
     Button2 = NewButton(this, "Button2", "&Ajuda && About", 16, 253, 105, 25);
     Button3 = NewButton(this, "Button3", "&Configurações", 328, 283, 84, 21);
     Button1 = NewButton(this, "Button1", "&Selecionar", 246, 283, 78, 21);

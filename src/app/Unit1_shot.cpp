@@ -4,7 +4,7 @@
 #include "Unit1.h"
 
 #include "app/pointer_image.h"
-#include "app/whole_number.h"
+#include "app/convert.h"
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
 #include "imaging/errors.h"
@@ -126,18 +126,18 @@ void TForm1::DrawPointer(const TPoint& cursor, const TRect& source) {
 
 void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number) {
     if (format == ShotFormat::JPG) {
-        JpegImage->SetDisplayFormat(TJPEGImage::DisplayFormat::Bits24);
-        JpegImage->Quality = std::uint8_t(TrackBar1->value());
-        JpegImage->Progressive = true;
-        JpegImage->SetDisplaySpeed(TJPEGImage::DisplaySpeed::BestQuality);
+        JpegImage->SetDisplayFormat(TJPEGPixelFormat::jf24Bit);
+        JpegImage->SetQuality(std::uint8_t(TrackBar1->value()));
+        JpegImage->SetProgressive(true);
+        JpegImage->SetDisplaySpeed(TJPEGPerformance::jpBestQuality);
         JpegImage->Assign(*ShotBitmap);
         JpegImage->Compress();  // before the file exists, so a failed compression leaves none
     } else if (format == ShotFormat::GIF) {
         *GifSource = *ShotBitmap;
-        GifImage->PaletteReduction = TGIFImage::TPaletteReduction::Halftone256;
-        GifImage->Dithering = TGIFImage::TDithering::NearestColour;
-        GifImage->FrameCoding = TGIFImage::TFrameCoding::Lzw;
-        GifImage->AssignFrom(*GifSource);
+        GifImage->SetPaletteReduction(TGIFPaletteReduction::Halftone256);
+        GifImage->SetDithering(TGIFDithering::NearestColour);
+        GifImage->SetFrameCoding(TGIFFrameCoding::Lzw);
+        GifImage->AssignFrom(GifSource.get());
     }
     ShotFile file = CreateShotFile(folder, number, format);
     try {

@@ -1,20 +1,5 @@
 #include "form_layout.h"
 
-QFont ArialFont(int pixelHeight, bool bold) {
-    QFont font("Arial");
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
-}
-
-QFont SansSerifFont(int pixelHeight, bool bold) {
-    QFont font("MS Sans Serif");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(pixelHeight);
-    font.setBold(bold);
-    return font;
-}
-
 void SetClientArea(QWidget* window, int width, int height) { window->setFixedSize(width, height); }
 
 void Place(QWidget* w, const char* name, int left, int top, int width, int height) {

@@ -3,16 +3,12 @@
 #pragma once
 
 #include <QCheckBox>
-#include <QFont>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QString>
 #include <QWidget>
-
-QFont ArialFont(int pixelHeight, bool bold = false);
-QFont SansSerifFont(int pixelHeight, bool bold = false);
 
 // Sets the client area of a window to exactly width x height.
 void SetClientArea(QWidget* window, int width, int height);

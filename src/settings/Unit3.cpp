@@ -7,6 +7,7 @@
 #include "platform/autostart.h"
 #include "platform/skin/button_panel.h"
 #include "platform/skin/cool_form.h"
+#include "platform/skin/window_fonts.h"
 
 TForm3* Form3 = nullptr;
 
@@ -23,14 +24,14 @@ TForm3::~TForm3() = default;
 void TForm3::BuildControls() {
     SetClientArea(this, 295, 393);
     move(488, 102);
-    setFont(ArialFont(11));
+    setFont(Skin::ArialFont(11));
     new TCoolForm(this, QSize(290, 388), "Configurações");
 
     Panel6 = new TButtonPanel("X", this);
     Place(Panel6, "Panel6", 258, 14, 23, 25);
-    Panel6->setFont(ArialFont(13, true));
+    Panel6->setFont(Skin::ArialFont(13, true));
     Label1 = NewLabel(this, "Label1", "Capturar :", 16, 43);
-    Label1->setFont(SansSerifFont(11, true));
+    Label1->setFont(Skin::MsSansSerifFont(11, true));
     Label1->adjustSize();
 
     Panel1 = new QFrame(this);
@@ -58,7 +59,7 @@ void TForm3::BuildControls() {
     HIH = new TSpinEdit({0, 23, 1, 2, false}, Panel1);
     Place(HIH, "HIH", 108, 148, 38, 23);
     Label10 = NewLabel(Panel1, "Label10", ":", 151, 151);
-    Label10->setFont(ArialFont(12, true));
+    Label10->setFont(Skin::ArialFont(12, true));
     Label10->adjustSize();
     HIM = new TSpinEdit({0, 59, 5, 2, true}, Panel1);
     Place(HIM, "HIM", 158, 148, 38, 23);
@@ -67,7 +68,7 @@ void TForm3::BuildControls() {
     HFH = new TSpinEdit({0, 23, 1, 2, false}, Panel1);
     Place(HFH, "HFH", 108, 173, 38, 23);
     Label11 = NewLabel(Panel1, "Label11", ":", 151, 176);
-    Label11->setFont(ArialFont(12, true));
+    Label11->setFont(Skin::ArialFont(12, true));
     Label11->adjustSize();
     HFM = new TSpinEdit({0, 59, 5, 2, true}, Panel1);
     Place(HFM, "HFM", 158, 173, 38, 23);
@@ -83,7 +84,7 @@ void TForm3::BuildControls() {
         w->setEnabled(false);
 
     Label9 = NewLabel(this, "Label9", "Diretorio de destino", 16, 321);
-    Label9->setFont(SansSerifFont(11, true));
+    Label9->setFont(Skin::MsSansSerifFont(11, true));
     Label9->adjustSize();
     Edit1 = NewEdit(this, "Edit1", "", 16, 335, 265, 22, false);
     Button3 = NewButton(this, "Button3", "&Selecionar", 203, 360, 78, 19);
