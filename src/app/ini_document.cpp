@@ -89,6 +89,13 @@ void CheckKeyName(std::string_view name) {
     }
 }
 
+// What a read of the key line gives.
+std::string ValueOf(std::string_view keyLine) {
+    const KeyLine parsed = *ParseKeyLine(keyLine);
+    const std::string_view stored = keyLine.substr(parsed.valueBegin, parsed.valueEnd - parsed.valueBegin);
+    return std::string(FirstCharacters(DecodeSettingsText(StripQuotes(stored)), TIniDocument::kMaxValueLength));
+}
+
 }  // namespace
 
 TIniDocument::TIniDocument(std::string_view bytes) {
@@ -118,10 +125,7 @@ std::string TIniDocument::ReadString(std::string_view section, std::string_view 
     const std::size_t header = FindSection(Trim(section));
     const std::size_t at = header == kNone ? kNone : FindKey(header, Trim(key));
     if (at == kNone) return std::string(defaultValue);
-    const std::string_view line = lines_[at].text;
-    const KeyLine keyLine = *ParseKeyLine(line);
-    const std::string_view stored = line.substr(keyLine.valueBegin, keyLine.valueEnd - keyLine.valueBegin);
-    return std::string(FirstCharacters(DecodeSettingsText(StripQuotes(stored)), kMaxValueLength));
+    return ValueOf(lines_[at].text);
 }
 
 bool TIniDocument::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -142,11 +146,11 @@ bool TIniDocument::WriteString(std::string_view section, std::string_view key, s
         InsertLine(LastKeyLine(header) + 1, std::string(key) + "=" + stored);
         return true;
     }
+    // A line that already reads as the value keeps its bytes (its quotes, its code page).
     std::string& line = lines_[at].text;
+    if (ValueOf(line) == value) return false;
     const KeyLine keyLine = *ParseKeyLine(line);
-    const std::size_t oldLength = keyLine.valueEnd - keyLine.valueBegin;
-    if (line.compare(keyLine.valueBegin, oldLength, stored) == 0) return false;
-    line.replace(keyLine.valueBegin, oldLength, stored);
+    line.replace(keyLine.valueBegin, keyLine.valueEnd - keyLine.valueBegin, stored);
     return true;
 }
 

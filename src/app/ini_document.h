@@ -34,7 +34,8 @@ public:
     // that are not UTF-8 are read as Windows-1252.
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const;
 
-    // Sets key in section to value (UTF-8). An existing key gets its new value in place; a new
+    // Sets key in section to value (UTF-8). An existing key that already reads as value keeps
+    // its line as it is; another existing key gets its new value in place; a new
     // key goes after the last key line of its section; a new section goes to the end. A value
     // that would not read back as it is (blanks at its ends, surrounding quotes) is written in
     // double quotes. Raises IniFormatError for a name or value a key line cannot hold.

@@ -3,12 +3,12 @@
 #include "imaging/errors.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <stdlib.h>  // mkostemp
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,7 +54,7 @@ mode_t CurrentUmask() {
         if (field == "Umask:") {
             std::string octal;
             status >> octal;
-            return static_cast<mode_t>(std::stoul(octal, nullptr, 8));
+            return static_cast<mode_t>(std::strtoul(octal.c_str(), nullptr, 8));
         }
     }
     return 022;

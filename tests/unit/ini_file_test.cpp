@@ -1,0 +1,291 @@
+#include "app/ini_file.h"
+#include "app/safe_file_write.h"
+#include "imaging/errors.h"
+#include "test_files.h"
+
+#include <QSettings>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Key {
+    const char* section;
+    const char* key;
+    const char* value;
+};
+
+// What the program writes at the end of a first run with nothing changed, in its order.
+const Key kFirstRunKeys[] = {
+    {"PosWin", "X", "100"},
+    {"PosWin", "Y", "50"},
+    {"Flags", "BMP256", "1"},
+    {"Flags", "BMPTrue", "0"},
+    {"Flags", "GIF", "0"},
+    {"Flags", "JPG", "0"},
+    {"Flags", "JPGQuality", "100"},
+    {"Diretorio", "Destino", "/opt/pictavan/"},
+    {"Config", "Full", "1"},
+    {"Config", "Window", "0"},
+    {"Config", "Cut", "0"},
+    {"Config", "Area", "0"},
+    {"Config", "IP", "/opt/pictavan/"},
+    {"Config", "X", "000"},
+    {"Config", "Y", "000"},
+    {"Config", "XX", "000"},
+    {"Config", "YY", "000"},
+    {"Config", "Nick", "An\xC3\xB4nimo"},
+    {"Config", "Tray", "0"},
+    {"Config", "InclueMouse", "0"},
+    {"Config", "IWin", "0"},
+    {"Timer", "Timer", "0"},
+    {"Timer", "HI", "0"},
+    {"Timer", "HF", "0"},
+    {"Timer", "HIH", "0"},
+    {"Timer", "HIM", "0"},
+    {"Timer", "HFH", "0"},
+    {"Timer", "HFM", "0"},
+    {"Timer", "Intervalo", "0"},
+};
+
+void WriteFirstRunKeys(TIniFile& ini) {
+    for (const Key& k : kFirstRunKeys) ini.WriteString(k.section, k.key, k.value);
+    ini.UpdateFile();
+}
+
+std::string ReadText(const std::string& path) {
+    const auto bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::set<std::string> FolderEntries(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+mode_t ModeOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(IniFile, MissingFileGivesDefaultsAndIsNotCreatedWithoutWrites) {
+    TempDir dir;
+    TIniFile ini(dir.File("pictavan.ini"));
+    EXPECT_FALSE(ini.Exists());
+    EXPECT_EQ(ini.ReadString("Flags", "BMP256", "1"), "1");
+    ini.UpdateFile();
+    EXPECT_TRUE(FolderEntries(dir.Path()).empty());
+}
+
+TEST(IniFile, FirstRunFileHoldsThe29KeysInWritingOrder) {
+    TempDir dir;
+    const std::string path = dir.File("pictavan.ini");
+    TIniFile ini(path);
+    WriteFirstRunKeys(ini);
+    EXPECT_TRUE(ini.Exists());
+    EXPECT_EQ(ReadText(path),
+              "[PosWin]\nX=100\nY=50\n"
+              "[Flags]\nBMP256=1\nBMPTrue=0\nGIF=0\nJPG=0\nJPGQuality=100\n"
+              "[Diretorio]\nDestino=/opt/pictavan/\n"
+              "[Config]\nFull=1\nWindow=0\nCut=0\nArea=0\nIP=/opt/pictavan/\nX=000\nY=000\nXX=000\nYY=000\n"
+              "Nick=An\xC3\xB4nimo\nTray=0\nInclueMouse=0\nIWin=0\n"
+              "[Timer]\nTimer=0\nHI=0\nHF=0\nHIH=0\nHIM=0\nHFH=0\nHFM=0\nIntervalo=0\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"});
+}
+
+TEST(IniFile, FirstRunFileReadsTheSameInAnotherIniReader) {
+    TempDir dir;
+    const std::string path = dir.File("pictavan.ini");
+    TIniFile ini(path);
+    WriteFirstRunKeys(ini);
+    QSettings other(QString::fromStdString(path), QSettings::IniFormat);
+    for (const Key& k : kFirstRunKeys) {
+        const QString name = QString("%1/%2").arg(k.section, k.key);
+        EXPECT_EQ(other.value(name).toString().toStdString(), k.value) << name.toStdString();
+    }
+}
+
+TEST(IniFile, BatchWriteChangesOnlyOurKeysOfAForeignFile) {
+    TempDir dir;
+    const std::string path = dir.File("pictavan.ini");
+    WriteText(path,
+              "; settings of two programs\r\n"
+              "[posWIN]\r\n"
+              "x = 12\r\n"
+              "Y=50\r\n"
+              "\r\n"
+              "[Other Program]\r\n"
+              "X=99\r\n"
+              "Colour=blue\r\n"
+              "\r\n"
+              "[FLAGS]\r\n"
+              "BMP256=1\r\n"
+              "; the quality the user liked\r\n"
+              "jpgquality=75\r\n"
+              "Unknown=keep me\r\n"
+              "\r\n"
+              "[Config]\r\n"
+              "Nick=An\xF4nimo\r\n");
+    ::chmod(path.c_str(), 0640);
+    TIniFile ini(path);
+    ASSERT_TRUE(ini.Exists());
+    EXPECT_EQ(ini.ReadString("Config", "Nick", ""), "An\xC3\xB4nimo");
+    WriteFirstRunKeys(ini);
+    EXPECT_EQ(ReadText(path),
+              "; settings of two programs\r\n"
+              "[posWIN]\r\n"
+              "x = 100\r\n"
+              "Y=50\r\n"
+              "\r\n"
+              "[Other Program]\r\n"
+              "X=99\r\n"
+              "Colour=blue\r\n"
+              "\r\n"
+              "[FLAGS]\r\n"
+              "BMP256=1\r\n"
+              "; the quality the user liked\r\n"
+              "jpgquality=100\r\n"
+              "Unknown=keep me\r\n"
+              "BMPTrue=0\r\nGIF=0\r\nJPG=0\r\n"
+              "\r\n"
+              "[Config]\r\n"
+              "Nick=An\xF4nimo\r\n"
+              "Full=1\r\nWindow=0\r\nCut=0\r\nArea=0\r\nIP=/opt/pictavan/\r\nX=000\r\nY=000\r\nXX=000\r\nYY=000\r\n"
+              "Tray=0\r\nInclueMouse=0\r\nIWin=0\r\n"
+              "[Diretorio]\r\nDestino=/opt/pictavan/\r\n"
+              "[Timer]\r\nTimer=0\r\nHI=0\r\nHF=0\r\nHIH=0\r\nHIM=0\r\nHFH=0\r\nHFM=0\r\nIntervalo=0\r\n");
+    EXPECT_EQ(ModeOf(path), 0640u);
+}
+
+TEST(IniFile, ASymbolicLinkStaysAndItsTargetIsWritten) {
+    TempDir dir;
+    fs::create_directory(dir.Path() / "dotfiles");
+    const std::string target = dir.File("dotfiles/pictavan.ini");
+    const std::string link = dir.File("pictavan.ini");
+    WriteText(target, "[PosWin]\nX=1\n");
+    fs::create_symlink(target, link);
+    TIniFile ini(link);
+    ini.WriteString("PosWin", "X", "2");
+    ini.UpdateFile();
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadText(target), "[PosWin]\nX=2\n");
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::set<std::string>{"dotfiles", "pictavan.ini"}));
+}
+
+TEST(IniFile, FailedRenameLeavesNoTemporaryFile) {
+    TempDir dir;
+    const std::string path = dir.File("pictavan.ini");
+    fs::create_directory(path);  // a folder in the file's place: the rename fails
+    TIniFile ini(path);
+    EXPECT_FALSE(ini.Exists());
+    ini.WriteString("PosWin", "X", "1");
+    try {
+        ini.UpdateFile();
+        ADD_FAILURE() << "no error";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + path + "\". Is a directory");
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"});
+}
+
+// Runs the check in a child process that file permissions bind: root, whom they do not bind,
+// becomes the user nobody there first. The child ends with code 0 when the check passes.
+void AsUnprivilegedUser() {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+        std::cerr << "cannot drop root";
+        std::exit(2);
+    }
+}
+
+// The error UpdateFile raises, written for the parent to match; exit code 1 when none.
+void UpdateFileInChild(const std::string& path) {
+    AsUnprivilegedUser();
+    TIniFile ini(path);
+    ini.WriteString("PosWin", "X", "999");
+    try {
+        ini.UpdateFile();
+    } catch (const FileCreateError& e) {
+        std::cerr << e.what();
+        std::exit(0);
+    }
+    std::exit(1);
+}
+
+TEST(IniFileDeathTest, ReadOnlyFolderRaisesAndKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.File("pictavan.ini");
+    const std::string old = "[PosWin]\nX=1\n";
+    WriteText(path, old);
+    ::chmod(path.c_str(), 0644);
+    ::chmod(dir.Path().c_str(), 0555);
+    EXPECT_EXIT(UpdateFileInChild(path), testing::ExitedWithCode(0),
+                "Cannot create file \".*/pictavan.ini\"\\. Permission denied");
+    EXPECT_EQ(ReadText(path), old);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"});
+}
+
+TEST(IniFileDeathTest, UnreadableFileIsNotReplaced) {
+    TempDir dir;
+    const std::string path = dir.File("pictavan.ini");
+    const std::string old = "[Other Program]\nSecret=1\n";
+    WriteText(path, old);
+    ::chmod(path.c_str(), 0000);
+    ::chmod(dir.Path().c_str(), 0777);  // the folder itself would allow the rename
+    EXPECT_EXIT(UpdateFileInChild(path), testing::ExitedWithCode(0),
+                "Cannot create file \".*/pictavan.ini\"\\. Permission denied");
+    EXPECT_EQ(ReadText(path), old);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"});
+}
+
+// Writers that fail part of the way: the disk fills after half the bytes, or every write
+// goes to /dev/full.
+ssize_t HalfThenDiskFull(int fd, const void* data, std::size_t count) {
+    static bool first = true;
+    if (std::exchange(first, false)) return ::write(fd, data, count / 2);
+    errno = ENOSPC;
+    return -1;
+}
+
+ssize_t IntoDevFull(int, const void* data, std::size_t count) {
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    const ssize_t n = ::write(full, data, count);
+    ::close(full);
+    return n;
+}
+
+TEST(ReplaceFileContents, ShortWriteRaisesAndKeepsTheOldFile) {
+    for (const WriteFunction& writer : {WriteFunction(HalfThenDiskFull), WriteFunction(IntoDevFull)}) {
+        TempDir dir;
+        const std::string path = dir.File("pictavan.ini");
+        const std::string old = "[PosWin]\nX=1\n";
+        WriteText(path, old);
+        try {
+            ReplaceFileContents(path, std::string(10000, 'x'), writer);
+            ADD_FAILURE() << "no error";
+        } catch (const StreamWriteError& e) {
+            EXPECT_STREQ(e.what(), "Stream write error");
+        }
+        EXPECT_EQ(ReadText(path), old);
+        EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"});
+    }
+}
+
+}  // namespace
