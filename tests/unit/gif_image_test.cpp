@@ -1,0 +1,427 @@
+#include "gif/gif_exception.h"
+#include "gif/gif_image.h"
+#include "imaging/bitmap.h"
+#include "imaging/errors.h"
+#include "imaging/screen_copy.h"
+#include "imaging/stream.h"
+#include "gif_decode.h"
+#include "screen_picture.h"
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+TBitmap Bitmap8(std::int32_t width, std::int32_t height) {
+    TBitmap b;
+    b.SetWidth(width);
+    b.SetHeight(height);
+    b.SetPixelFormat(TPixelFormat::Bits8);
+    return b;
+}
+
+// Writes indices (rows top first) into an 8-bit bitmap.
+void FillIndices(TBitmap& b, const Bytes& indices) {
+    for (std::int32_t y = 0; y < b.Height(); ++y)
+        std::memcpy(b.ScanLine(y), indices.data() + std::size_t(y) * std::size_t(b.Width()), std::size_t(b.Width()));
+}
+
+Bytes Save(const TGIFImage& image) {
+    TMemoryStream stream;
+    image.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+Bytes RandomIndices(std::size_t count, int colors, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pick(0, colors - 1);
+    Bytes out(count);
+    for (auto& b : out) b = std::uint8_t(pick(random));
+    return out;
+}
+
+std::vector<TGIFColor> DistinctColors(int count) {
+    std::vector<TGIFColor> colors;
+    for (int i = 0; i < count; ++i) colors.push_back({std::uint8_t(i), std::uint8_t(255 - i), std::uint8_t(i * 7)});
+    return colors;
+}
+
+// A frame made by hand, for colour tables that no shot bitmap carries.
+void AddFrame(TGIFImage& image, int width, int height, const std::vector<TGIFColor>& colors, Bytes indices) {
+    auto frame = std::make_unique<TGIFSubImage>(image);
+    frame->SetWidth(std::uint16_t(width));
+    frame->SetHeight(std::uint16_t(height));
+    for (const TGIFColor& c : colors) frame->ColorMap().Add(c);
+    frame->SetData(std::move(indices));
+    image.Add(std::move(frame));
+}
+
+std::vector<DecodedColor> AsDecoded(const std::vector<TGIFColor>& colors) {
+    std::vector<DecodedColor> out;
+    for (const TGIFColor& c : colors) out.push_back({c.red, c.green, c.blue});
+    return out;
+}
+
+std::vector<TGIFColor> HalftoneColors() {
+    std::vector<TGIFColor> out;
+    for (const RGBQuad& q : HalftoneColorTable()) out.push_back({q.red, q.green, q.blue});
+    return out;
+}
+
+// The shot's road: screen pixels copied into an 8-bit bitmap, reduced to the halftone palette.
+TBitmap ScreenShot8(int width, int height) {
+    const ScreenPicture picture = MakeScreenPicture(width, height);
+    TBitmap b = Bitmap8(width, height);
+    CopyScreenToBitmap(b, {0, 0, width, height}, {picture.bgrx.data(), picture.Stride(), {0, 0, width, height}});
+    return b;
+}
+
+Bytes IndicesOf(const TBitmap& b) {
+    Bytes out;
+    for (std::int32_t y = 0; y < b.Height(); ++y) out.insert(out.end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
+    return out;
+}
+
+// A stream that takes the first `capacity` bytes and refuses the rest, like a full disk.
+class FullAfter : public TStream {
+public:
+    explicit FullAfter(std::size_t capacity) : capacity_(capacity) {}
+    std::size_t Write(const void* data, std::size_t count) override {
+        const std::size_t n = std::min(count, capacity_ - bytes_.size());
+        bytes_.insert(bytes_.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + n);
+        return n;
+    }
+    const Bytes& Written() const { return bytes_; }
+
+private:
+    std::size_t capacity_;
+    Bytes bytes_;
+};
+
+}  // namespace
+
+// ---- Import of the shot bitmap ----
+
+TEST(GifImport, OnePixelShotGivesOneFrameWithTheBitmapsTable) {
+    TBitmap b = Bitmap8(1, 1);
+    b.ScanLine(0)[0] = 0;
+    TGIFImage image;
+    image.AssignFrom(&b);
+    ASSERT_EQ(image.Images().Count(), 1u);
+    const TGIFSubImage& frame = image.Images()[0];
+    EXPECT_EQ(image.Width(), 1);
+    EXPECT_EQ(image.Height(), 1);
+    EXPECT_EQ(frame.Width(), 1);
+    EXPECT_EQ(frame.Height(), 1);
+    EXPECT_EQ(Bytes(frame.Data().begin(), frame.Data().end()), Bytes{0});
+    ASSERT_EQ(frame.ColorMap().Count(), 256);
+    const std::vector<TGIFColor> halftone = HalftoneColors();
+    for (int i = 0; i < 256; ++i) EXPECT_EQ(frame.ColorMap()[i], halftone[std::size_t(i)]) << i;
+    EXPECT_FALSE(frame.ColorMap().Sorted());
+    EXPECT_TRUE(frame.Extensions().Empty());
+    EXPECT_FALSE(frame.Transparent());
+}
+
+TEST(GifImport, IndicesGoRowByRowTopFirstAndDuplicateColoursStay) {
+    // The halftone table holds black at 0 and again at 10 (the cube's corner), white at 225
+    // and 255: pixels keep whichever of the two they had.
+    const std::vector<TGIFColor> halftone = HalftoneColors();
+    ASSERT_EQ(halftone[0], halftone[10]);
+    ASSERT_EQ(halftone[225], halftone[255]);
+    const Bytes indices{0, 10, 225, 255, 7, 1, 2, 3, 4, 5, 6, 8};
+    TBitmap b = Bitmap8(3, 4);
+    FillIndices(b, indices);
+    TGIFImage image;
+    image.AssignFrom(&b);
+    const TGIFSubImage& frame = image.Images()[0];
+    EXPECT_EQ(Bytes(frame.Data().begin(), frame.Data().end()), indices);
+    const DecodedGif decoded = DecodeGif(Save(image));
+    ASSERT_EQ(decoded.frames.size(), 1u);
+    EXPECT_EQ(decoded.frames[0].indices, indices);
+    EXPECT_EQ(decoded.frames[0].colors, AsDecoded(halftone));
+}
+
+TEST(GifImport, EachAssignmentReplacesThePreviousShot) {
+    TBitmap big = Bitmap8(1024, 768);
+    TBitmap small = Bitmap8(800, 600);
+    TGIFImage image;
+    image.AssignFrom(&big);
+    image.AssignFrom(&small);
+    ASSERT_EQ(image.Images().Count(), 1u);
+    EXPECT_EQ(image.Width(), 800);
+    EXPECT_EQ(image.Height(), 600);
+    EXPECT_EQ(image.Images()[0].Data().size(), 800u * 600u);
+
+    image.AssignFrom(nullptr);
+    EXPECT_TRUE(image.Empty());
+    EXPECT_EQ(image.Width(), 0);
+}
+
+TEST(GifImport, BitmapsThatCannotBeImportedLeaveTheImageCleared) {
+    TBitmap trueColour;
+    trueColour.SetWidth(4);
+    trueColour.SetHeight(3);
+    trueColour.SetPixelFormat(TPixelFormat::Bits24);
+    TBitmap device;
+    device.SetWidth(4);
+    device.SetHeight(3);
+    TBitmap tooWide = Bitmap8(65536, 1);
+
+    for (const TBitmap* source : {&trueColour, &device, &tooWide}) {
+        TGIFImage image;
+        TBitmap previous = Bitmap8(5, 5);
+        image.AssignFrom(&previous);
+        EXPECT_THROW(image.AssignFrom(source), GIFException);
+        EXPECT_TRUE(image.Empty());
+        EXPECT_EQ(image.Width(), 0);
+        EXPECT_EQ(image.Height(), 0);
+    }
+}
+
+// ---- The file ----
+
+TEST(GifFile, OnePixelShotIs799Bytes) {
+    TBitmap b = Bitmap8(1, 1);
+    b.ScanLine(0)[0] = 0;
+    TGIFImage image;
+    image.AssignFrom(&b);
+    const Bytes file = Save(image);
+    ASSERT_EQ(file.size(), 799u);
+    const Bytes head{0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x01, 0x00, 0x01, 0x00, 0x77, 0x00,
+                     0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x87};
+    EXPECT_EQ(Bytes(file.begin(), file.begin() + 23), head);
+    for (int i = 0; i < 256; ++i) {
+        const RGBQuad& q = HalftoneColorTable()[std::size_t(i)];
+        EXPECT_EQ(Bytes(file.begin() + 23 + 3 * i, file.begin() + 26 + 3 * i), (Bytes{q.red, q.green, q.blue})) << i;
+    }
+    EXPECT_EQ(Bytes(file.begin() + 791, file.end()), (Bytes{0x08, 0x04, 0x00, 0x01, 0x04, 0x04, 0x00, 0x3B}));
+}
+
+TEST(GifFile, EmptyShotIsHeaderAndTrailerOnly) {
+    for (const auto& [w, h] : {std::pair{0, 5}, std::pair{5, 0}}) {
+        TBitmap b = Bitmap8(w, h);
+        TGIFImage image;
+        image.AssignFrom(&b);
+        ASSERT_EQ(image.Images().Count(), 1u);
+        EXPECT_TRUE(image.Images()[0].Empty());
+        EXPECT_EQ(Save(image), (Bytes{0x47, 0x49, 0x46, 0x38, 0x37, 0x61, 0x00, 0x00, 0x00, 0x00, 0x77, 0x00, 0x00, 0x3B}));
+    }
+}
+
+TEST(GifFile, ColourTablesArePaddedToAPowerOfTwo) {
+    struct Case {
+        int colors;
+        std::uint8_t screenPacked, framePacked, minimumCodeSize;
+        int entriesWritten;
+    };
+    const Case cases[] = {
+        {1, 0x00, 0x80, 2, 2},   {2, 0x00, 0x80, 2, 2},     {3, 0x11, 0x81, 2, 4},
+        {16, 0x33, 0x83, 4, 16}, {100, 0x66, 0x86, 7, 128}, {256, 0x77, 0x87, 8, 256},
+    };
+    for (const Case& c : cases) {
+        const int width = 7, height = 3;
+        const std::vector<TGIFColor> colors = DistinctColors(c.colors);
+        const Bytes indices = RandomIndices(width * height, c.colors, unsigned(c.colors));
+        TGIFImage image;
+        AddFrame(image, width, height, colors, indices);
+        const Bytes file = Save(image);
+        const std::size_t tableEnd = 23 + 3 * std::size_t(c.entriesWritten);
+        ASSERT_GT(file.size(), tableEnd) << c.colors;
+        EXPECT_EQ(file[10], c.screenPacked) << c.colors;
+        EXPECT_EQ(file[22], c.framePacked) << c.colors;
+        EXPECT_EQ(file[tableEnd], c.minimumCodeSize) << c.colors;
+        for (std::size_t at = 23 + 3 * std::size_t(c.colors); at < tableEnd; ++at)
+            EXPECT_EQ(file[at], 0) << c.colors << " colours, filler byte " << at;
+
+        const DecodedGif decoded = DecodeGif(file);
+        ASSERT_EQ(decoded.frames.size(), 1u) << c.colors;
+        std::vector<DecodedColor> expected = AsDecoded(colors);
+        expected.resize(std::size_t(c.entriesWritten), DecodedColor{0, 0, 0});
+        EXPECT_EQ(decoded.frames[0].colors, expected) << c.colors;
+        EXPECT_EQ(decoded.frames[0].indices, indices) << c.colors;
+    }
+}
+
+TEST(GifFile, GiflibReadsBackTheExactIndicesAndTable) {
+    struct Case {
+        std::string name;
+        int width, height;
+        Bytes indices;
+        std::vector<TGIFColor> colors;
+    };
+    const std::vector<TGIFColor> halftone = HalftoneColors();
+    std::vector<Case> cases = {
+        {"1x1", 1, 1, {200}, halftone},
+        {"2x1", 2, 1, {3, 3}, halftone},
+        {"1x3", 1, 3, {9, 8, 9}, halftone},
+        {"odd width 13x7", 13, 7, RandomIndices(13 * 7, 256, 1), halftone},
+        {"odd width 257x5", 257, 5, RandomIndices(257 * 5, 256, 2), halftone},
+        {"one colour, long run", 4001, 3, Bytes(4001 * 3, 17), halftone},
+        {"random, several resets", 613, 401, RandomIndices(613 * 401, 256, 3), halftone},
+        {"two colours", 37, 11, RandomIndices(37 * 11, 2, 4), DistinctColors(2)},
+        {"five colours", 64, 9, RandomIndices(64 * 9, 5, 5), DistinctColors(5)},
+    };
+    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1021, 333}}) {
+        const TBitmap shot = ScreenShot8(w, h);
+        cases.push_back({"screen picture " + std::to_string(w) + "x" + std::to_string(h), w, h, IndicesOf(shot), halftone});
+    }
+
+    for (const Case& c : cases) {
+        TGIFImage image;
+        AddFrame(image, c.width, c.height, c.colors, c.indices);
+        const DecodedGif decoded = DecodeGif(Save(image));
+        EXPECT_EQ(decoded.width, c.width) << c.name;
+        EXPECT_EQ(decoded.height, c.height) << c.name;
+        EXPECT_FALSE(decoded.hasGlobalTable) << c.name;
+        ASSERT_EQ(decoded.frames.size(), 1u) << c.name;
+        const DecodedFrame& f = decoded.frames[0];
+        EXPECT_EQ(f.width, c.width) << c.name;
+        EXPECT_EQ(f.height, c.height) << c.name;
+        EXPECT_FALSE(f.interlaced) << c.name;
+        std::vector<DecodedColor> expected = AsDecoded(c.colors);
+        expected.resize(std::size_t(1) << ColourBits(int(c.colors.size())), DecodedColor{0, 0, 0});
+        EXPECT_EQ(f.colors, expected) << c.name;
+        EXPECT_TRUE(f.indices == c.indices) << c.name;
+    }
+}
+
+TEST(GifFile, ShotsSavedThroughThePipelinePathDecodeToTheShot) {
+    const TBitmap shot = ScreenShot8(333, 217);
+    TGIFImage image;
+    image.AssignFrom(&shot);
+    const Bytes first = Save(image);
+    EXPECT_EQ(Save(image), first) << "a second save must give the same bytes";
+    const DecodedGif decoded = DecodeGif(first);
+    ASSERT_EQ(decoded.frames.size(), 1u);
+    EXPECT_TRUE(decoded.frames[0].indices == IndicesOf(shot));
+    EXPECT_EQ(decoded.frames[0].colors, AsDecoded(HalftoneColors()));
+}
+
+TEST(GifFile, SortedTableOrExtensionlessFramesDecideTheVersion) {
+    TGIFImage image;
+    AddFrame(image, 2, 2, DistinctColors(4), {0, 1, 2, 3});
+    const Bytes plain = Save(image);
+    EXPECT_EQ(std::string(plain.begin(), plain.begin() + 6), "GIF87a");
+    image.Images()[0].ColorMap().SetSorted(true);
+    const Bytes file = Save(image);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF89a");
+    EXPECT_EQ(file[22], 0x80 | 0x20 | 0x01);
+    EXPECT_EQ(DecodeGif(file).frames.at(0).indices, (Bytes{0, 1, 2, 3}));
+}
+
+TEST(GifFile, LogicalScreenCannotShrinkBelowItsFrames) {
+    TGIFImage image;
+    image.SetWidth(10);  // no frames yet: anything goes
+    image.SetWidth(0);
+    AddFrame(image, 4, 3, DistinctColors(2), Bytes(12, 0));
+    EXPECT_EQ(image.Width(), 4);
+    EXPECT_EQ(image.Height(), 3);
+    try {
+        image.SetWidth(3);
+        ADD_FAILURE() << "width accepted";
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Image width too small for contained frames");
+    }
+    try {
+        image.SetHeight(2);
+        ADD_FAILURE() << "height accepted";
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Image height too small for contained frames");
+    }
+    image.SetWidth(4);
+    image.SetHeight(9);
+    EXPECT_EQ(image.Width(), 4);
+    EXPECT_EQ(image.Height(), 9);
+}
+
+// ---- Failures ----
+
+TEST(GifFile, ImageWithoutFramesWritesNothing) {
+    TGIFImage image;
+    TMemoryStream stream;
+    try {
+        image.SaveToStream(stream);
+        ADD_FAILURE() << "saved";
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Unsupported GIF version");
+    }
+    EXPECT_TRUE(stream.Bytes().empty());
+}
+
+TEST(GifFile, IndexOutsideTheTableFailsAndKeepsWhatWasWritten) {
+    TGIFImage image;
+    Bytes indices = RandomIndices(100 * 50, 100, 9);
+    indices[4000] = 200;
+    AddFrame(image, 100, 50, DistinctColors(100), indices);
+    TMemoryStream stream;
+    try {
+        image.SaveToStream(stream);
+        ADD_FAILURE() << "saved";
+    } catch (const GIFException& e) {
+        EXPECT_STREQ(e.what(), "Color not in color table");
+    }
+    // Header, descriptor, 128-entry table, code size byte and whole sub-blocks.
+    const std::size_t dataStart = 13 + 10 + 3 * 128;
+    const Bytes& written = stream.Bytes();
+    ASSERT_GT(written.size(), dataStart + 1);
+    EXPECT_EQ(written[dataStart], 7);
+    EXPECT_EQ((written.size() - dataStart - 1) % 256, 0u);
+}
+
+TEST(GifFile, EveryShortWriteIsReported) {
+    // Nothing is written unchecked: a disk that fills at any byte gives an error, never a
+    // truncated file reported as saved.
+    TGIFImage image;
+    AddFrame(image, 300, 20, DistinctColors(3), RandomIndices(300 * 20, 3, 6));
+    const Bytes whole = Save(image);
+    for (std::size_t capacity = 0; capacity < whole.size(); ++capacity) {
+        FullAfter stream(capacity);
+        try {
+            image.SaveToStream(stream);
+            ADD_FAILURE() << "no error with room for " << capacity << " bytes";
+        } catch (const StreamWriteError& e) {
+            EXPECT_STREQ(e.what(), "Stream write error");
+        }
+        ASSERT_EQ(stream.Written(), Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(capacity)));
+    }
+}
+
+TEST(GifFile, SaveToNamedFileReplacesTheFile) {
+    TempDir dir;
+    const std::string path = dir.File("shot0000.GIF");
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << std::string(5000, 'x');
+    }
+    const TBitmap shot = ScreenShot8(40, 30);
+    TGIFImage image;
+    image.AssignFrom(&shot);
+    image.SaveToNamedFile(path);
+    EXPECT_EQ(ReadFileBytes(path), Save(image));
+}
+
+TEST(GifFile, FileErrorsCarryThePlatformTexts) {
+    TBitmap b = Bitmap8(2, 2);
+    TGIFImage image;
+    image.AssignFrom(&b);
+    TempDir dir;
+    const std::string missing = dir.File("no-such-folder/shot0000.GIF");
+    try {
+        image.SaveToNamedFile(missing);
+        ADD_FAILURE() << "created";
+    } catch (const FileCreateError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + missing + "\". No such file or directory");
+    }
+    try {
+        image.SaveToNamedFile("/dev/full");
+        ADD_FAILURE() << "written";
+    } catch (const StreamWriteError& e) {
+        EXPECT_STREQ(e.what(), "Stream write error");
+    }
+}
