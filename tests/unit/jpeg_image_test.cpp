@@ -1,5 +1,6 @@
 #include "imaging/bitmap.h"
 #include "imaging/errors.h"
+#include "imaging/jpeg_compress.h"
 #include "imaging/jpeg_image.h"
 #include "imaging/stream.h"
 #include "jpeg_file_check.h"
@@ -14,7 +15,17 @@
 #include <fstream>
 #include <functional>
 
+#include <sys/resource.h>
+
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 using ColourAt = std::function<std::uint32_t(int x, int y)>;  // 0xRRGGBB
 
@@ -405,4 +416,56 @@ TEST(JpegImage, BytesEqualCjpegWithTheSameSettings) {
         ASSERT_EQ(std::system(command.c_str()), 0) << "cjpeg (libjpeg-turbo-progs) failed: " << command;
         EXPECT_EQ(ReadFileBytes(dir.File("cjpeg.jpg")), Encode(shot, quality));
     }
+}
+
+// The encoded bytes cannot be kept: the compression leaves through the library's error exit
+// from inside the output callback and still destroys its object (the sanitizer build would
+// report the leak otherwise).
+TEST(JpegCompress, OutputThatCannotBeKeptEndsTheCompression) {
+    const TBitmap shot = Bitmap24(400, 300, DesktopLike);
+    const JpegPicture picture{400, 300, shot.ScanLine(0), -std::ptrdiff_t(shot.Stride())};
+    struct Sink {
+        std::size_t room, kept;
+    };
+    const JpegAppend append = [](void* context, const std::uint8_t*, std::size_t count) noexcept {
+        auto& sink = *static_cast<Sink*>(context);
+        if (sink.kept + count > sink.room) return false;
+        sink.kept += count;
+        return true;
+    };
+    for (std::size_t room : {std::size_t(0), std::size_t(4096)}) {  // the first piece, a later piece
+        Sink sink{room, 0};
+        const JpegResult result = CompressJpeg(picture, {100, true, false}, append, &sink);
+        EXPECT_EQ(result.outcome, JpegOutcome::OutputOutOfMemory) << room;
+        EXPECT_EQ(sink.kept, room);
+    }
+}
+
+// Compresses with the address space capped just above what the process already uses, and
+// ends the process: status 0 with "<message>" on stderr when an error is raised.
+[[noreturn]] void CompressUnderAddressCap(TJPEGImage& jpeg, std::size_t slackBytes) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const rlim_t cap = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + slackBytes;
+    const rlimit limit{cap, cap};
+    setrlimit(RLIMIT_AS, &limit);
+    try {
+        jpeg.Compress();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "<%s>", e.what());
+        std::_Exit(0);
+    }
+    std::_Exit(1);
+}
+
+// The library cannot get memory for its work areas: "Out of memory", in a child process.
+TEST(JpegImageDeathTest, LibraryOutOfMemory) {
+    if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space cap";
+    TBitmap shot;  // 12 MB of pixels; the library wants about as much again for its coefficients
+    shot.SetWidth(2000);
+    shot.SetHeight(2000);
+    shot.SetPixelFormat(TPixelFormat::Bits24);
+    TJPEGImage jpeg;
+    PrepareAsPipeline(jpeg, shot, 90);
+    EXPECT_EXIT(CompressUnderAddressCap(jpeg, 4u << 20), testing::ExitedWithCode(0), "<Out of memory>");
 }
