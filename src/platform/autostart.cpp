@@ -79,8 +79,11 @@ void MakeFolders(const std::filesystem::path& folder, const std::filesystem::pat
     std::filesystem::path partial;
     for (const auto& part : folder) {
         partial /= part;
-        std::error_code ignored;
-        if (std::filesystem::is_directory(partial, ignored)) {
+        struct stat info{};
+        if (stat(partial.c_str(), &info) == 0) {
+            if (!S_ISDIR(info.st_mode)) {
+                throw AutostartError(entry, SystemReason(ENOTDIR));
+            }
             continue;
         }
         if (mkdir(partial.c_str(), 0700) != 0) {
