@@ -1,0 +1,46 @@
+// Print Screen as a hot key for the whole desktop: passive grabs of every keycode that
+// carries the Print key symbol on the root window, with no modifier and with each
+// combination of the lock modifiers (NumLock, CapsLock), so that Ctrl, Alt, Shift or Super
+// with Print do not trigger it. The grabs live on a connection of their own, read through a
+// QSocketNotifier, so the presses reach the callback on the thread that registered
+// (the GUI thread) and no other request of the program ever swallows one.
+#pragma once
+
+#include "app/desktop_services.h"
+#include "xcb_connection.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QSocketNotifier;
+
+class X11HotKey : public IHotKey {
+public:
+    // Takes over `connection`; it should be used for nothing else. Register needs a
+    // QCoreApplication on the calling thread.
+    explicit X11HotKey(std::unique_ptr<XcbConnection> connection);
+    ~X11HotKey() override;
+
+    bool Register(std::function<void()> onPress) override;
+    void Unregister() override;
+
+private:
+    struct Grab {
+        xcb_keycode_t keycode;
+        std::uint16_t modifiers;
+    };
+
+    std::vector<xcb_keycode_t> PrintKeycodes();
+    std::vector<std::uint16_t> ModifierCombinations();
+    void Ungrab(const std::vector<Grab>& grabs);
+    void ListenForPresses();
+    void DrainEvents();
+
+    std::unique_ptr<XcbConnection> connection_;
+    xcb_connection_t* c_;
+    std::vector<Grab> grabs_;
+    std::vector<xcb_keycode_t> keycodes_;
+    std::function<void()> onPress_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+};

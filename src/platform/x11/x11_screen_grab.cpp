@@ -1,0 +1,102 @@
+#include "x11_screen_grab.h"
+
+#include "x11_error.h"
+
+#include <xcb/shm.h>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+namespace {
+
+constexpr std::uint32_t kAllPlanes = ~0u;
+
+std::size_t BytesOf(const TRect& area) { return std::size_t(area.Width()) * std::size_t(area.Height()) * 4; }
+
+bool ServerHasSharedMemory(xcb_connection_t* c) {
+    const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
+    if (!ext || !ext->present) return false;
+    auto version = TakeReply<xcb_shm_query_version_reply_t>(c, xcb_shm_query_version(c), xcb_shm_query_version_reply);
+    return version != nullptr;
+}
+
+}  // namespace
+
+X11ScreenGrab::X11ScreenGrab(xcb_connection_t* c, xcb_window_t root)
+    : connection_(c), root_(root), serverHasSharedMemory_(ServerHasSharedMemory(c)),
+      useSharedMemory_(serverHasSharedMemory_) {}
+
+X11ScreenGrab::~X11ScreenGrab() { ReleaseSegment(); }
+
+void X11ScreenGrab::SetMethod(GrabMethod method) {
+    useSharedMemory_ = method == GrabMethod::SharedMemory && serverHasSharedMemory_;
+    if (!useSharedMemory_) ReleaseSegment();
+}
+
+X11ScreenGrab::Pixels X11ScreenGrab::Grab(const TRect& area) {
+    Pixels pixels{};
+    if (useSharedMemory_ && GrabShared(area, pixels)) return pixels;
+    if (GrabWithGetImage(area, pixels)) return pixels;
+    throw X11Error("Cannot read the screen from the X server");
+}
+
+bool X11ScreenGrab::GrabShared(const TRect& area, Pixels& out) {
+    const std::size_t bytes = BytesOf(area);
+    if (!EnsureSegment(bytes)) {
+        // A server that cannot attach our memory (another machine, another IPC namespace)
+        // never will: stay with GetImage from now on.
+        SetMethod(GrabMethod::GetImage);
+        return false;
+    }
+    auto cookie = xcb_shm_get_image(connection_, root_, std::int16_t(area.left), std::int16_t(area.top),
+                                    std::uint16_t(area.Width()), std::uint16_t(area.Height()), kAllPlanes,
+                                    XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
+    auto reply = TakeReply<xcb_shm_get_image_reply_t>(connection_, cookie, xcb_shm_get_image_reply);
+    if (!reply || reply->size < bytes) return false;
+    out = {segmentData_, std::size_t(area.Width()) * 4};
+    return true;
+}
+
+bool X11ScreenGrab::GrabWithGetImage(const TRect& area, Pixels& out) {
+    lastImage_.reset();
+    auto cookie = xcb_get_image(connection_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(area.left),
+                                std::int16_t(area.top), std::uint16_t(area.Width()), std::uint16_t(area.Height()),
+                                kAllPlanes);
+    lastImage_ = TakeReply<xcb_get_image_reply_t>(connection_, cookie, xcb_get_image_reply);
+    if (!lastImage_ || std::size_t(xcb_get_image_data_length(lastImage_.get())) < BytesOf(area)) return false;
+    out = {xcb_get_image_data(lastImage_.get()), std::size_t(area.Width()) * 4};
+    return true;
+}
+
+bool X11ScreenGrab::EnsureSegment(std::size_t bytes) {
+    if (segmentData_ && segmentSize_ >= bytes) return true;
+    ReleaseSegment();
+    const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+    if (id < 0) return false;
+    void* data = shmat(id, nullptr, 0);
+    if (data == reinterpret_cast<void*>(-1)) {
+        shmctl(id, IPC_RMID, nullptr);
+        return false;
+    }
+    const xcb_shm_seg_t segment = xcb_generate_id(connection_);
+    const bool attached = RequestSucceeded(connection_, xcb_shm_attach_checked(connection_, segment, std::uint32_t(id), 0));
+    // Marked for removal at once: the segment goes away with the last detach, even if this
+    // process dies without cleaning up.
+    shmctl(id, IPC_RMID, nullptr);
+    if (!attached) {
+        shmdt(data);
+        return false;
+    }
+    segment_ = segment;
+    segmentData_ = static_cast<std::uint8_t*>(data);
+    segmentSize_ = bytes;
+    return true;
+}
+
+void X11ScreenGrab::ReleaseSegment() {
+    if (!segmentData_) return;
+    RequestSucceeded(connection_, xcb_shm_detach_checked(connection_, segment_));
+    shmdt(segmentData_);
+    segmentData_ = nullptr;
+    segmentSize_ = 0;
+}

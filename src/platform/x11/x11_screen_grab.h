@@ -1,0 +1,53 @@
+// Reads pixels of the root window: through a shared-memory segment (MIT-SHM) when the
+// server offers it and can attach our segment, else through a plain GetImage whose reply
+// carries the pixels over the socket (ten to a hundred times slower for a whole screen).
+#pragma once
+
+#include "imaging/geometry.h"
+#include "xcb_connection.h"
+
+#include <xcb/shm.h>
+
+#include <cstddef>
+#include <cstdint>
+
+enum class GrabMethod { SharedMemory, GetImage };
+
+class X11ScreenGrab {
+public:
+    X11ScreenGrab(xcb_connection_t* c, xcb_window_t root);
+    ~X11ScreenGrab();
+    X11ScreenGrab(const X11ScreenGrab&) = delete;
+    X11ScreenGrab& operator=(const X11ScreenGrab&) = delete;
+
+    // The pixels of `area` (root coordinates, wholly on the root window) as B, G, R, X, rows
+    // top first. Valid until the next call. Throws X11Error when the server refuses both ways.
+    struct Pixels {
+        const std::uint8_t* data;
+        std::size_t stride;
+    };
+    Pixels Grab(const TRect& area);
+
+    // The way the next grab goes.
+    GrabMethod Method() const { return useSharedMemory_ ? GrabMethod::SharedMemory : GrabMethod::GetImage; }
+    // Turns shared memory off for good (GetImage), or on again if the server offers it.
+    void SetMethod(GrabMethod method);
+
+private:
+    bool GrabShared(const TRect& area, Pixels& out);
+    bool GrabWithGetImage(const TRect& area, Pixels& out);
+    bool EnsureSegment(std::size_t bytes);
+    void ReleaseSegment();
+
+    xcb_connection_t* connection_;
+    xcb_window_t root_;
+    bool serverHasSharedMemory_ = false;
+    bool useSharedMemory_ = false;
+
+    // The attached segment, kept between grabs and grown when a larger area is asked for.
+    xcb_shm_seg_t segment_ = 0;
+    std::uint8_t* segmentData_ = nullptr;
+    std::size_t segmentSize_ = 0;
+
+    XcbReply<xcb_get_image_reply_t> lastImage_;  // owns the pixels of the last GetImage
+};

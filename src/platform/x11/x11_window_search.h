@@ -1,0 +1,26 @@
+// Finds a top-level window by its title, letter case aside: the running-instance check.
+// Top-level means the root's children, mapped or not, and the client windows that window
+// managers put inside their frames (listed in _NET_CLIENT_LIST, or found as the frames'
+// children when no list is kept).
+#pragma once
+
+#include "app/desktop_services.h"
+#include "xcb_connection.h"
+
+#include <vector>
+
+class X11WindowSearch : public IWindowSearch {
+public:
+    explicit X11WindowSearch(const XcbConnection& connection);
+    bool TopLevelWindowExists(const std::string& title) override;
+
+private:
+    std::vector<xcb_window_t> Candidates();
+    std::vector<xcb_window_t> ChildrenOf(const std::vector<xcb_window_t>& parents);
+
+    const XcbConnection& connection_;
+    xcb_connection_t* c_;
+    xcb_atom_t netClientList_;
+    xcb_atom_t netWmName_;
+    xcb_atom_t utf8String_;
+};
