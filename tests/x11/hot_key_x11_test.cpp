@@ -1,0 +1,84 @@
+// Print Screen pressed for real (XTest, through xdotool) on the rig's X server.
+#include "platform/x11/x11_desktop.h"
+#include "x11_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// NumLock is Mod2 in Xvfb's keymap.
+constexpr std::uint16_t kNumLockMask = XCB_MOD_MASK_2;
+constexpr std::uint16_t kLockCombinations[] = {0, XCB_MOD_MASK_LOCK, kNumLockMask, XCB_MOD_MASK_LOCK | kNumLockMask};
+
+class HotKey : public ::testing::Test {
+protected:
+    // Presses (xdotool key names) and waits until `expected` presses reached the callback.
+    // Keys that must not count go first: X delivers in order, so once the last plain Print
+    // has arrived, any earlier one that counted wrongly has arrived too.
+    ::testing::AssertionResult PressAndCount(const std::string& keys, int expected) {
+        if (RunCommand("xdotool key " + keys) != 0) return ::testing::AssertionFailure() << "xdotool failed";
+        if (!WaitFor([&] { return presses_ >= expected; }))
+            return ::testing::AssertionFailure() << "only " << presses_ << " of " << expected << " presses arrived";
+        WaitFor([] { return false; }, 50);  // a stray extra press would show up now
+        if (presses_ != expected) return ::testing::AssertionFailure() << presses_ << " presses, want " << expected;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Can a client other than us grab every Print combination? Then we hold none.
+    bool AnotherClientCanGrabPrint() {
+        TestDisplay other;
+        bool all = true;
+        for (xcb_keycode_t k : other.PrintKeycodes())
+            for (std::uint16_t m : kLockCombinations) all = other.GrabKey(k, m) && all;
+        return all;
+    }
+
+    std::unique_ptr<X11Desktop> desktop_ = X11Desktop::Connect();
+    IHotKey& hotKey_ = desktop_->HotKey();
+    int presses_ = 0;
+    std::function<void()> count_ = [this] { ++presses_; };
+};
+
+TEST_F(HotKey, PrintAloneReachesTheCallbackButNotWithModifiers) {
+    ASSERT_TRUE(hotKey_.Register(count_));
+    EXPECT_TRUE(PressAndCount("ctrl+Print alt+Print shift+Print super+Print Print", 1));
+    EXPECT_TRUE(PressAndCount("Print Print", 3));
+}
+
+TEST_F(HotKey, LitLockKeysDoNotMatter) {
+    TestDisplay display;
+    ASSERT_EQ(display.ModifierState() & (kNumLockMask | XCB_MOD_MASK_LOCK), 0) << "locks are off at the start";
+    ASSERT_TRUE(hotKey_.Register(count_));
+    int expected = 0;
+    for (const char* locks : {"Num_Lock", "Caps_Lock", "Num_Lock Caps_Lock"}) {
+        SCOPED_TRACE(locks);
+        ASSERT_EQ(RunCommand(std::string("xdotool key ") + locks), 0);
+        EXPECT_NE(display.ModifierState() & (kNumLockMask | XCB_MOD_MASK_LOCK), 0) << "a lock is lit";
+        EXPECT_TRUE(PressAndCount("ctrl+Print Print", ++expected));
+        ASSERT_EQ(RunCommand(std::string("xdotool key ") + locks), 0);  // off again
+    }
+    EXPECT_EQ(display.ModifierState() & (kNumLockMask | XCB_MOD_MASK_LOCK), 0);
+}
+
+TEST_F(HotKey, KeyHeldByAnotherClientFailsAndKeepsNothing) {
+    TestDisplay holder;
+    const std::vector<xcb_keycode_t> keycodes = holder.PrintKeycodes();
+    ASSERT_FALSE(keycodes.empty());
+    // Only the last combination is taken: every grab before it succeeds and must be undone.
+    ASSERT_TRUE(holder.GrabKey(keycodes.back(), kLockCombinations[3]));
+    EXPECT_FALSE(hotKey_.Register(count_));
+    holder.UngrabKey(keycodes.back(), kLockCombinations[3]);
+    EXPECT_TRUE(AnotherClientCanGrabPrint()) << "a failed registration holds nothing";
+
+    ASSERT_TRUE(hotKey_.Register(count_)) << "free again";
+}
+
+TEST_F(HotKey, UnregisterGivesTheKeyBack) {
+    ASSERT_TRUE(hotKey_.Register(count_));
+    EXPECT_FALSE(AnotherClientCanGrabPrint());
+    hotKey_.Unregister();
+    EXPECT_TRUE(AnotherClientCanGrabPrint());
+    hotKey_.Unregister();  // twice is harmless
+}
+
+}  // namespace

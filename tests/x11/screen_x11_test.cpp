@@ -1,0 +1,138 @@
+// The screen read from a real X server: pixels put on the root window come back exactly,
+// through shared memory and through GetImage alike, and the pointer and primary output are
+// what the X tools say.
+#include "imaging/halftone_palette.h"
+#include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_screen.h"
+#include "x11_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr int kScreenWidth = 1920;
+constexpr int kScreenHeight = 1080;
+
+// Many different colours, different in every row and column.
+std::uint32_t Pattern(int x, int y) {
+    const std::uint32_t r = std::uint32_t(x * 5 + y) & 0xFF;
+    const std::uint32_t g = std::uint32_t(y * 3 ^ x) & 0xFF;
+    const std::uint32_t b = std::uint32_t(x * y / 7) & 0xFF;
+    return r << 16 | g << 8 | b;
+}
+
+TBitmap MakeBitmap(const TRect& r, TPixelFormat format) {
+    TBitmap b;
+    b.SetWidth(std::int32_t(r.Width()));
+    b.SetHeight(std::int32_t(r.Height()));
+    b.SetPixelFormat(format);
+    return b;
+}
+
+std::uint32_t Pixel24(const TBitmap& b, int x, int y) {
+    const std::uint8_t* p = b.ScanLine(y) + 3 * x;
+    return std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+}
+
+std::uint8_t HalftoneOf(std::uint32_t rgb) {
+    return NearestHalftoneIndex(std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb));
+}
+
+// Compares every pixel of `b` with the pattern at `source`, black off the screen.
+::testing::AssertionResult MatchesPattern(const TBitmap& b, const TRect& source) {
+    for (int y = 0; y < b.Height(); ++y)
+        for (int x = 0; x < b.Width(); ++x) {
+            const int sx = source.left + x, sy = source.top + y;
+            const bool onScreen = sx >= 0 && sx < kScreenWidth && sy >= 0 && sy < kScreenHeight;
+            const std::uint32_t want = onScreen ? Pattern(sx, sy) : 0;
+            const bool same = b.PixelFormat() == TPixelFormat::Bits24 ? Pixel24(b, x, y) == want
+                                                                     : b.ScanLine(y)[x] == HalftoneOf(want);
+            if (!same) return ::testing::AssertionFailure() << "pixel " << x << "," << y << " (screen " << sx << "," << sy << ")";
+        }
+    return ::testing::AssertionSuccess();
+}
+
+class X11Screen : public ::testing::Test {
+protected:
+    // Anything that changed the root before (a window that went away) is painted over.
+    void SetUp() override { TestDisplay().PutPicture({0, 0, kScreenWidth, kScreenHeight}, Pattern); }
+    std::unique_ptr<X11Desktop> desktop_ = X11Desktop::Connect();
+    X11ScreenAccess& screen_ = desktop_->X11Screen();
+};
+
+TEST_F(X11Screen, CopiesThePixelsOnTheScreenAndBlackOffIt) {
+    const TRect sources[] = {
+        {0, 0, kScreenWidth, kScreenHeight},                              // the whole screen
+        {101, 57, 434, 134},                                              // odd place and size
+        {-10, -5, 30, 20},                                                // over the top-left corner
+        {kScreenWidth - 17, kScreenHeight - 9, kScreenWidth + 23, kScreenHeight + 4},  // bottom-right
+        {-50, 500, kScreenWidth + 50, 503},                               // wider than the screen
+        {3000, 3000, 3010, 3007},                                         // wholly off it
+    };
+    for (GrabMethod method : {GrabMethod::SharedMemory, GrabMethod::GetImage}) {
+        screen_.SetMethod(method);
+        ASSERT_EQ(screen_.Method(), method) << "Xvfb offers MIT-SHM, so both ways must be taken";
+        for (TPixelFormat format : {TPixelFormat::Bits24, TPixelFormat::Bits8})
+            for (const TRect& source : sources) {
+                TBitmap b = MakeBitmap(source, format);
+                screen_.CopyRect(source, b);
+                EXPECT_TRUE(MatchesPattern(b, source))
+                    << (method == GrabMethod::SharedMemory ? "MIT-SHM" : "GetImage") << ", " << b.BitsPerPixel()
+                    << "-bit, source " << source.left << "," << source.top << "," << source.right << "," << source.bottom;
+            }
+    }
+}
+
+TEST_F(X11Screen, SharedMemoryAndGetImageGiveTheSameBytes) {
+    const TRect source{-7, 333, 1201, 1090};
+    TBitmap shared = MakeBitmap(source, TPixelFormat::Bits24);
+    TBitmap plain = MakeBitmap(source, TPixelFormat::Bits24);
+    screen_.SetMethod(GrabMethod::SharedMemory);
+    screen_.CopyRect(source, shared);
+    screen_.SetMethod(GrabMethod::GetImage);
+    screen_.CopyRect(source, plain);
+    ASSERT_EQ(shared.StorageSize(), plain.StorageSize());
+    EXPECT_EQ(0, std::memcmp(shared.Storage(), plain.Storage(), shared.StorageSize()));
+}
+
+TEST_F(X11Screen, CursorPosIsWherePointerWasMoved) {
+    for (TPoint p : {TPoint{123, 456}, TPoint{0, 0}, TPoint{kScreenWidth - 1, kScreenHeight - 1}}) {
+        ASSERT_EQ(RunCommand("xdotool mousemove " + std::to_string(p.x) + " " + std::to_string(p.y)), 0);
+        EXPECT_EQ(screen_.CursorPos(), p);
+    }
+}
+
+// Xvfb has one output; a mode smaller than the root makes the primary output and the root
+// differ, as on a desktop of several monitors.
+class SmallerPrimaryOutput {
+public:
+    SmallerPrimaryOutput() {
+        RunCommand("xrandr --newmode 1280x720 74.25 1280 1390 1430 1650 720 725 730 750 +hsync +vsync 2>/dev/null;"
+                   "xrandr --addmode screen 1280x720 2>/dev/null");
+        ok_ = RunCommand("xrandr --fb 1920x1080 --output screen --mode 1280x720 --primary") == 0;
+    }
+    ~SmallerPrimaryOutput() { RunCommand("xrandr --output screen --mode 1920x1080 --noprimary"); }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+TEST_F(X11Screen, PrimaryScreenIsTheRandrPrimaryOutput) {
+    EXPECT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{kScreenWidth, kScreenHeight})) << "no primary: the root";
+    {
+        SmallerPrimaryOutput primary;
+        ASSERT_TRUE(primary.ok());
+        EXPECT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{1280, 720}));
+        // The rest of the root is still screen: a neighbour of the primary output.
+        const TRect source{1270, 710, 1300, 730};
+        TBitmap b = MakeBitmap(source, TPixelFormat::Bits24);
+        screen_.CopyRect(source, b);
+        EXPECT_TRUE(MatchesPattern(b, source));
+    }
+    EXPECT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{kScreenWidth, kScreenHeight}));
+}
+
+}  // namespace
