@@ -155,7 +155,14 @@ void TForm1::FormCreate() {
     connect(TrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { RunGuarded([&] { TrayIconMessage(reason); }); });
     Form3->Edit1->setText(QString::fromStdString(services_.programFolder));
-    LeINI();
+    try {
+        LeINI();
+    } catch (const std::exception& error) {
+        // What was not read must not be written back over the file at the shutdown.
+        settingsReadFailed_ = true;
+        ApplicationEvents1Exception(error);
+        return;
+    }
     if (Form3->Edit1->text().isEmpty()) Form3->Edit1->setText(QString::fromStdString(services_.programFolder));
     StartInTrayPending = Form3->CheckBox1->isChecked();
     DesktopCanvas = services_.screen;

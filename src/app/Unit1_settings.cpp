@@ -1,6 +1,34 @@
-// The main window's part of the settings file.
+// The main window's part of the settings file, and the writer of the whole file.
 #include "Unit1.h"
 
-void TForm1::LeINI() {}
+#include "app/settings_file.h"
+#include "settings/Unit3.h"
 
-void TForm1::GravaINI() {}
+void TForm1::LeINI() {
+    const TIniFile file(SettingsFilePath(services_.programFolder));
+    if (!file.Exists()) return;
+    const int left = ReadNumber(file, "PosWin", "X", "0");
+    move(left, y());
+    const int top = ReadNumber(file, "PosWin", "Y", "0");
+    move(x(), top);
+    ReadFlag(file, "Flags", "BMP256", "1", RadioButton1);
+    ReadFlag(file, "Flags", "BMPTrue", "0", RadioButton3);
+    ReadFlag(file, "Flags", "GIF", "0", RadioButton4);
+    ReadFlag(file, "Flags", "JPG", "0", RadioButton2);
+    TrackBar1->setValue(ReadNumber(file, "Flags", "JPGQuality", "0"));
+    ReadText(file, "Diretorio", "Destino", Form3->Edit1);
+}
+
+void TForm1::GravaINI() {
+    TIniFile file(SettingsFilePath(services_.programFolder));
+    WriteNumber(file, "PosWin", "X", x());
+    WriteNumber(file, "PosWin", "Y", y());
+    WriteFlag(file, "Flags", "BMP256", RadioButton1->isChecked());
+    WriteFlag(file, "Flags", "BMPTrue", RadioButton3->isChecked());
+    WriteFlag(file, "Flags", "GIF", RadioButton4->isChecked());
+    WriteFlag(file, "Flags", "JPG", RadioButton2->isChecked());
+    WriteNumber(file, "Flags", "JPGQuality", TrackBar1->value());
+    WriteText(file, "Diretorio", "Destino", Form3->Edit1);
+    Form3->WriteSettings(file);
+    file.UpdateFile();
+}

@@ -15,6 +15,7 @@
 #include <QPixmap>
 
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -31,14 +32,25 @@ std::int32_t SideLength(std::int64_t from, std::int64_t to) {
     return std::int32_t(length);
 }
 
+QImage::Format ImageFormatOf(const TBitmap& bitmap) {
+    switch (bitmap.PixelFormat()) {
+    case TPixelFormat::Bits8:
+        return QImage::Format_Indexed8;
+    case TPixelFormat::Bits24:
+        return QImage::Format_BGR888;
+    case TPixelFormat::Device:
+        break;
+    }
+    return QImage::Format_RGB32;  // the screen's B, G, R, X
+}
+
 // The preview's picture of the bitmap, top row first.
 QImage ToImage(const TBitmap& bitmap) {
     if (bitmap.Empty()) return {};
-    const bool indexed = bitmap.PixelFormat() == TPixelFormat::Bits8;
-    QImage image(bitmap.Width(), bitmap.Height(), indexed ? QImage::Format_Indexed8 : QImage::Format_BGR888);
-    if (indexed) {
+    QImage image(bitmap.Width(), bitmap.Height(), ImageFormatOf(bitmap));
+    if (const ColorTable256* table = bitmap.ColorTable()) {
         QList<QRgb> colours;
-        for (const RGBQuad& q : *bitmap.ColorTable()) colours.append(qRgb(q.red, q.green, q.blue));
+        for (const RGBQuad& q : *table) colours.append(qRgb(q.red, q.green, q.blue));
         image.setColorTable(colours);
     }
     const std::size_t rowBytes = std::size_t(bitmap.Width()) * std::size_t(bitmap.BitsPerPixel() / 8);

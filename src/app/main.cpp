@@ -35,15 +35,17 @@ int main(int argc, char** argv) {
     // The screen, pointer and hot key are read from X11, so the toolkit runs there too
     // (through XWayland on a Wayland session).
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "xcb");
-    std::unique_ptr<X11Desktop> desktop = X11Desktop::Connect();
-    if (!desktop) {
-        std::fprintf(stderr, "Orvik Pictavan: no X display to work with (is DISPLAY set?).\n");
+    std::unique_ptr<X11Desktop> desktop;
+    try {
+        desktop = X11Desktop::Connect();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Orvik Pictavan needs an X display: %s\n", error.what());
         return 1;
     }
 
     TApplication app(argc, argv);
     SetApplicationTitle("Orvik Pictavan v1.1");
-    if (desktop->TopLevelWindowExists(kRunningTitle)) {
+    if (desktop->WindowSearch().TopLevelWindowExists(kRunningTitle)) {
         ShowMessage(MessageKind::Information, "Você já está executando Orvik Pictavan.");
         return 0;
     }
@@ -54,7 +56,7 @@ int main(int argc, char** argv) {
     SetApplicationErrorHandler([](const std::exception& error) {
         if (Form1) Form1->ApplicationEvents1Exception(error);
     });
-    new TForm1({desktop.get(), desktop.get(), ProgramFolder(), SyncQtWindowSystem});
+    new TForm1({&desktop->Screen(), &desktop->HotKey(), ProgramFolder(), SyncQtWindowSystem});
     if (!Form1->ShutdownStarted()) {
         new TForm2();
         new TForm4();

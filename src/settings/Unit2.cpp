@@ -74,8 +74,11 @@ void MakeLink(QLabel* label, const QColor& colour) {
 
 }  // namespace
 
+TForm2* Form2 = nullptr;
+
 TForm2::TForm2(QWidget* parent)
     : QDialog(parent), openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
+    Form2 = this;
     setObjectName("Form2");
     setWindowTitle("Form2");
     setFont(Skin::ArialFont(11));

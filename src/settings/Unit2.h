@@ -54,3 +54,5 @@ private:
     void CreateLabels();
     UrlOpener openUrl_;
 };
+
+extern TForm2* Form2;

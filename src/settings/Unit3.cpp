@@ -11,7 +11,8 @@
 
 TForm3* Form3 = nullptr;
 
-TForm3::TForm3(QWidget* parent) : QDialog(parent) {
+TForm3::TForm3(std::string programFolder, QWidget* parent)
+    : QDialog(parent), programFolder_(programFolder.empty() ? ProgramFolder() : std::move(programFolder)) {
     Form3 = this;
     setObjectName("Form3");
     BuildControls();
@@ -117,8 +118,6 @@ void TForm3::ConnectHandlers() {
     TIMERSHOT->OnTimer = [this] { RunGuarded([this] { TIMERSHOTTimer(); }); };
 }
 
-void TForm3::FormCreate() {}
-
 void TForm3::Panel6Click() { close(); }
 
 void TForm3::Button4Click() { Panel6Click(); }
@@ -151,7 +150,3 @@ void TForm3::initwinClick() {
     else
         RemoveAutostartEntry();
 }
-
-void TForm3::Button2Click(QObject*) {}
-
-void TForm3::TIMERSHOTTimer() {}

@@ -2,6 +2,7 @@
 // that the shot pipeline, the timed shots and the settings file read.
 #pragma once
 
+#include "shot_clock.h"
 #include "shot_timer.h"
 #include "spin_edit.h"
 
@@ -13,13 +14,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <string>
+
 class TButtonPanel;
+class TIniFile;
 class QWidget;
 
 class TForm3 : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm3(QWidget* parent = nullptr);
+    // The settings file is read from `programFolder` (the running program's folder unless
+    // given).
+    explicit TForm3(std::string programFolder = {}, QWidget* parent = nullptr);
     ~TForm3() override;
 
     // Handlers.
@@ -80,9 +86,23 @@ public:
     QPushButton* Button1 = nullptr;
     TTimer* TIMERSHOT = nullptr;
 
+    // True while an area pick is open; a shot asked for meanwhile is dropped.
+    bool PickOpen = false;
+    // The clock that timed shots go by: the local clock unless a test sets another.
+    void SetClock(IClock& clock) { clock_ = &clock; }
+
+    // The settings file's Config and Timer sections.
+    void ReadSettings(const TIniFile& file);
+    void WriteSettings(TIniFile& file) const;
+
 private:
     void BuildControls();
     void ConnectHandlers();
+    void ShowAgainAfterShot();
+
+    std::string programFolder_;
+    TLocalClock localClock_;
+    IClock* clock_ = &localClock_;
 };
 
 extern TForm3* Form3;

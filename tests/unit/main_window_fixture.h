@@ -17,7 +17,7 @@
 #include <gtest/gtest.h>
 
 class MainWindowTest : public ::testing::Test {
-protected:
+public:
     void SetUp() override {
         SetMessagePresenter([this](MessageKind, const QString& text) { messages << text; });
         SetApplicationErrorHandler([](const std::exception& error) {
@@ -27,7 +27,7 @@ protected:
     }
 
     void Create() {
-        new TForm3();
+        new TForm3(ProgramFolder());
         new TForm1({&screen, &hotKey, ProgramFolder(), nullptr});
         if (!Form2) new TForm2();
         if (!Form4) new TForm4();

@@ -26,7 +26,7 @@ std::uint8_t NearestOf(std::uint32_t rgb) {
 }  // namespace
 
 class ShotPipelineTest : public MainWindowTest {
-protected:
+public:
     void SelectFormat(ShotFormat format) {
         QRadioButton* buttons[] = {Form1->RadioButton1, Form1->RadioButton3, Form1->RadioButton4, Form1->RadioButton2};
         buttons[int(format)]->setChecked(true);

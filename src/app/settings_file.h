@@ -1,0 +1,29 @@
+// The settings file beside the program, and how its three kinds of value reach the controls
+// and come back from them: flags ("1" is on, anything else off), whole numbers and texts.
+#pragma once
+
+#include "app/ini_file.h"
+
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+class QRadioButton;
+
+inline constexpr char kSettingsFileName[] = "pictavan.ini";
+
+std::string SettingsFilePath(const std::string& programFolder);
+
+// Readers: set the control as a user would, so its handlers run on a change. A number key
+// whose text is not a whole number raises EConvertError.
+void ReadFlag(const TIniFile& file, const char* section, const char* key, const char* defaultValue,
+              QRadioButton* button);
+void ReadFlag(const TIniFile& file, const char* section, const char* key, const char* defaultValue,
+              QCheckBox* box);
+int ReadNumber(const TIniFile& file, const char* section, const char* key, const char* defaultValue);
+void ReadText(const TIniFile& file, const char* section, const char* key, QLineEdit* edit);
+
+// Writers.
+void WriteFlag(TIniFile& file, const char* section, const char* key, bool on);
+void WriteNumber(TIniFile& file, const char* section, const char* key, int value);
+void WriteText(TIniFile& file, const char* section, const char* key, const QLineEdit* edit);
