@@ -1,10 +1,14 @@
-// A spin edit: a whole number within [minimum, maximum], stepped by the arrows without
-// wrapping. Its value is its text read as a whole number; text that is not one reads as 0.
+// A spin edit: a whole number within [minimum, maximum], stepped by its arrow buttons and the
+// up and down keys, never wrapping. Its value is its text read as a whole number, so whatever
+// the user has typed counts at once; text that is not a whole number reads as the minimum.
+// Setting, stepping and leaving the field bring the value into the range.
 #pragma once
 
-#include <QSpinBox>
+#include <QAbstractSpinBox>
 
-class TSpinEdit : public QSpinBox {
+#include <functional>
+
+class TSpinEdit : public QAbstractSpinBox {
 public:
     struct Settings {
         int minimum;
@@ -15,8 +19,26 @@ public:
     };
     TSpinEdit(const Settings& settings, QWidget* parent);
 
-    // The value as the text reads now (0 when it is not a whole number).
+    // The text read as a whole number; the minimum when it is not one.
     int Value() const;
-    // Sets the value brought into the range.
+    // Shows the value brought into the range.
     void SetValue(int value);
+    // Puts text into the field as if typed: not checked, not brought into the range.
+    void SetText(const QString& text);
+
+    void stepBy(int steps) override;
+
+    // Called for every key that the field refuses; the system's beep unless a test replaces it.
+    std::function<void()> Beep;
+
+protected:
+    StepEnabled stepEnabled() const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool Refuses(const QKeyEvent& event) const;
+    int Clamped(long long value) const;
+
+    Settings settings_;
 };

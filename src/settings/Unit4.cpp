@@ -1,0 +1,194 @@
+#include "Unit4.h"
+
+#include "imaging/bitmap.h"
+#include "rubber_band.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+
+#include <utility>
+
+TForm4* Form4 = nullptr;
+
+namespace {
+
+// The picture of a 24-bit bitmap, in the form the band is drawn into.
+QImage PictureOf(const TBitmap& grab) {
+    QImage picture(grab.Width(), grab.Height(), QImage::Format_RGB32);
+    for (std::int32_t y = 0; y < grab.Height(); ++y) {
+        const std::uint8_t* bgr = grab.ScanLine(y);
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (std::int32_t x = 0; x < grab.Width(); ++x, bgr += 3) row[x] = qRgb(bgr[2], bgr[1], bgr[0]);
+    }
+    return picture;
+}
+
+}  // namespace
+
+TPickImage::TPickImage(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setCursor(Qt::CrossCursor);
+}
+
+void TPickImage::SetPicture(QImage picture) {
+    picture_ = std::move(picture);
+    update();
+}
+
+QPoint TPickImage::PictureOrigin() const {
+    return {(width() - picture_.width()) / 2, (height() - picture_.height()) / 2};
+}
+
+void TPickImage::PictureChanged(const QRegion& pixels) { update(pixels.translated(PictureOrigin())); }
+
+void TPickImage::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setClipRegion(event->region());
+    painter.fillRect(rect(), palette().window());
+    painter.drawImage(PictureOrigin(), picture_);
+}
+
+void TPickImage::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) clickPending_ = true;
+}
+
+void TPickImage::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !clickPending_) return;
+    clickPending_ = false;
+    if (OnClick) OnClick();
+}
+
+void TPickImage::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return;
+    // The double click stands for the second press: its release makes no click of its own.
+    clickPending_ = false;
+    if (OnDblClick) OnDblClick();
+}
+
+void TPickImage::mouseMoveEvent(QMouseEvent*) {
+    if (OnMouseMove) OnMouseMove();
+}
+
+TForm4::TForm4(QWidget* parent) : QDialog(parent) {
+    Form4 = this;
+    setObjectName("Form4");
+    setWindowTitle("Selecione a área da tela");
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setFocusPolicy(Qt::StrongFocus);
+
+    Image1 = new TPickImage(this);
+    Image1->setObjectName("Image1");
+    Image1->setToolTip("Selecione a área com 2 cliques");
+    Image1->OnClick = [this] { Image1Click(); };
+    Image1->OnDblClick = [this] { Image1DblClick(); };
+    Image1->OnMouseMove = [this] { Image1MouseMove(); };
+
+    Button1 = new QPushButton("&Confirma/Cancela", this);
+    Button1->setObjectName("Button1");
+    Button1->setVisible(false);
+    Button1->setAutoDefault(false);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+
+    FormCreate();
+}
+
+TForm4::~TForm4() {
+    if (Form4 == this) Form4 = nullptr;
+}
+
+void TForm4::PreparePick(IScreenAccess& desktop, const TBitmap& grab) {
+    desktop_ = &desktop;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+    setWindowState(Qt::WindowFullScreen);
+    Image1->SetPicture(PictureOf(grab));
+}
+
+void TForm4::FormCreate() {
+    CanFinish = false;
+    ClickCount = 0;
+    PickedArea = {};
+    BandVisible = false;
+}
+
+void TForm4::FormShow() {
+    raise();
+    activateWindow();
+    setFocus();
+}
+
+void TForm4::FormPaint() {
+    if (!hasFocus()) setFocus();
+}
+
+bool TForm4::FormCloseQuery() { return CanFinish; }
+
+TPoint TForm4::PointerPosition() { return desktop_ ? desktop_->CursorPos() : TPoint{}; }
+
+void TForm4::Image1Click() {
+    const TPoint pointer = PointerPosition();
+    const auto x = std::uint16_t(pointer.x), y = std::uint16_t(pointer.y);
+    if (ClickCount == 0) {
+        ClickCount = 1;
+        PickedArea.Left = x;
+        PickedArea.Top = y;
+        return;
+    }
+    ClickCount = 2;
+    PickedArea.Right = x;
+    PickedArea.Bottom = y;
+    if (PickedArea.Right < PickedArea.Left) std::swap(PickedArea.Left, PickedArea.Right);
+    if (PickedArea.Bottom < PickedArea.Top) std::swap(PickedArea.Top, PickedArea.Bottom);
+    Button1Click();
+}
+
+void TForm4::Image1DblClick() { Image1Click(); }
+
+void TForm4::Image1MouseMove() {
+    if (ClickCount == 0) return;
+    if (BandVisible) DrawBand();  // takes the last band away
+    BandVisible = true;
+    BandCorner = PointerPosition();
+    DrawBand();
+}
+
+void TForm4::DrawBand() {
+    const QRegion changed = InvertBand(Image1->Picture(), {PickedArea.Left, PickedArea.Top}, BandCorner);
+    Image1->PictureChanged(changed);
+}
+
+void TForm4::Button1Click() {
+    CanFinish = true;
+    close();
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormShow();
+}
+
+void TForm4::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    Image1->setGeometry(rect());
+}
+
+void TForm4::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    FormPaint();
+}
+
+void TForm4::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TForm4::done(int result) {
+    if (FormCloseQuery()) QDialog::done(result);
+}
