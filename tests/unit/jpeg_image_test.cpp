@@ -293,6 +293,20 @@ TEST(JpegImage, DesktopPictureDecodesCloseToTheSource) {
     EXPECT_LT(totalError / (w * h * 3), 4.0);
 }
 
+TEST(JpegImage, GreyOnlyWritesOneGreyComponent) {
+    TJPEGImage jpeg;
+    PrepareAsPipeline(jpeg, Bitmap24(32, 32, [](int x, int y) { return Quarters(x, y, 32, 32); }), 90);
+    jpeg.SetGreyOnly(true);
+    TMemoryStream out;
+    jpeg.SaveToStream(out);
+    const DecodedJpeg decoded = DecodeJpeg(out.Bytes());
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.components, 1);
+    EXPECT_TRUE(decoded.progressive);
+    EXPECT_PRED3(Near, decoded.Pixel(24, 24), 0xFFFFFFu, 8);
+    EXPECT_PRED3(Near, decoded.Pixel(8, 8), 0x4C4C4Cu, 8);  // red weighs 0.299 in grey
+}
+
 TEST(JpegImage, SamePictureGivesSameBytes) {
     TempDir dir;
     const TBitmap shot = Bitmap24(120, 80, DesktopLike);
