@@ -75,10 +75,11 @@ bool X11HotKey::Register(std::function<void()> onPress) {
 
     // All grabs go out at once; then each answer is checked. One refusal (BadAccess: another
     // client holds that combination) gives back the grabs that did succeed.
+    const std::vector<std::uint16_t> combinations = ModifierCombinations();
     std::vector<Grab> wanted;
     std::vector<xcb_void_cookie_t> cookies;
     for (xcb_keycode_t keycode : keycodes)
-        for (std::uint16_t modifiers : ModifierCombinations()) {
+        for (std::uint16_t modifiers : combinations) {
             wanted.push_back({keycode, modifiers});
             cookies.push_back(xcb_grab_key_checked(c_, 0, connection_->Root(), modifiers, keycode,
                                                    XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
