@@ -3,7 +3,6 @@
 #include "text_encoding.h"
 
 #include <algorithm>
-#include <optional>
 
 namespace {
 
@@ -13,7 +12,7 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
 std::string_view TrimLeft(std::string_view s) {
     const std::size_t first = s.find_first_not_of(kBlanks);
-    return first == kNone ? std::string_view() : s.substr(first);
+    return s.substr(first == kNone ? s.size() : first);  // an empty rest still points into s
 }
 
 std::string_view Trim(std::string_view s) {
@@ -31,32 +30,6 @@ bool SameName(std::string_view a, std::string_view b) {
     return true;
 }
 
-// "[name]": the name runs to the last "]" of the line, as Windows reads it.
-std::optional<std::string_view> SectionName(std::string_view line) {
-    line = TrimLeft(line);
-    if (line.empty() || line[0] != '[') return std::nullopt;
-    const std::size_t close = line.rfind(']');
-    if (close == kNone) return std::nullopt;
-    return Trim(line.substr(1, close - 1));
-}
-
-struct KeyLine {
-    std::string_view name;
-    std::size_t valueBegin;  // byte offsets of the value (blanks around it excluded)
-    std::size_t valueEnd;
-};
-
-// "name=value". Section lines and comment lines (";" or "#" first) are no key lines.
-std::optional<KeyLine> ParseKeyLine(std::string_view line) {
-    const std::string_view content = TrimLeft(line);
-    if (content.empty() || content[0] == ';' || content[0] == '#' || SectionName(line)) return std::nullopt;
-    const std::size_t equals = line.find('=');
-    if (equals == kNone) return std::nullopt;
-    const std::size_t valueBegin = std::min(line.find_first_not_of(kBlanks, equals + 1), line.size());
-    const std::size_t valueEnd = std::max(line.find_last_not_of(kBlanks) + 1, valueBegin);
-    return KeyLine{Trim(line.substr(0, equals)), valueBegin, valueEnd};
-}
-
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
 std::string_view StripQuotes(std::string_view value) {
@@ -69,11 +42,17 @@ std::string_view StripQuotes(std::string_view value) {
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != kNone; }
 
 // The value as a key line holds it, so that reading it back gives the value unchanged.
-std::string StoredValue(std::string_view value) {
+std::string StoredForm(std::string_view value) {
     if (HasLineBreak(value)) throw IniFormatError("A settings value cannot hold a line break");
-    const bool blankAtEnds = !value.empty() && (kBlanks.find(value.front()) != kNone || kBlanks.find(value.back()) != kNone);
+    const bool blankAtEnds =
+        !value.empty() && (kBlanks.find(value.front()) != kNone || kBlanks.find(value.back()) != kNone);
     if (blankAtEnds || StripQuotes(value).size() != value.size()) return "\"" + std::string(value) + "\"";
     return std::string(value);
+}
+
+// What a read gives for a value as its key line holds it.
+std::string ReadForm(std::string_view stored) {
+    return std::string(FirstCharacters(DecodeSettingsText(StripQuotes(stored)), TIniDocument::kMaxValueLength));
 }
 
 void CheckSectionName(std::string_view name) {
@@ -89,14 +68,43 @@ void CheckKeyName(std::string_view name) {
     }
 }
 
-// What a read of the key line gives.
-std::string ValueOf(std::string_view keyLine) {
-    const KeyLine parsed = *ParseKeyLine(keyLine);
-    const std::string_view stored = keyLine.substr(parsed.valueBegin, parsed.valueEnd - parsed.valueBegin);
-    return std::string(FirstCharacters(DecodeSettingsText(StripQuotes(stored)), TIniDocument::kMaxValueLength));
+}  // namespace
+
+// "[name]" is a section line; the name runs to the last "]" of the line, as Windows reads it.
+// "name=value" is a key line, unless ";" or "#" comes first (a comment). Anything else is
+// kept and skipped.
+TIniDocument::LineShape TIniDocument::ShapeOf(std::string_view text) {
+    LineShape shape;
+    const std::size_t first = text.find_first_not_of(kBlanks);
+    if (first == kNone || text[first] == ';' || text[first] == '#') return shape;
+    if (text[first] == '[') {
+        const std::size_t close = text.rfind(']');
+        if (close != kNone) {
+            const std::string_view name = Trim(text.substr(first + 1, close - first - 1));
+            shape.kind = LineKind::Section;
+            shape.nameBegin = static_cast<std::size_t>(name.data() - text.data());
+            shape.nameEnd = shape.nameBegin + name.size();
+            return shape;
+        }
+    }
+    const std::size_t equals = text.find('=');
+    if (equals == kNone) return shape;
+    const std::string_view name = Trim(text.substr(0, equals));
+    shape.kind = LineKind::Key;
+    shape.nameBegin = static_cast<std::size_t>(name.data() - text.data());
+    shape.nameEnd = shape.nameBegin + name.size();
+    shape.valueBegin = std::min(text.find_first_not_of(kBlanks, equals + 1), text.size());
+    shape.valueEnd = std::max(text.find_last_not_of(kBlanks) + 1, shape.valueBegin);
+    return shape;
 }
 
-}  // namespace
+std::string_view TIniDocument::Line::Name() const {
+    return std::string_view(text).substr(shape.nameBegin, shape.nameEnd - shape.nameBegin);
+}
+
+std::string_view TIniDocument::Line::StoredValue() const {
+    return std::string_view(text).substr(shape.valueBegin, shape.valueEnd - shape.valueBegin);
+}
 
 TIniDocument::TIniDocument(std::string_view bytes) {
     if (bytes.starts_with(kUtf8ByteOrderMark)) {
@@ -115,7 +123,7 @@ TIniDocument::TIniDocument(std::string_view bytes) {
             if (!newlineKnown) newline_ = ending;
             newlineKnown = true;
         }
-        lines_.push_back({std::string(text), std::string(ending)});
+        lines_.push_back({std::string(text), std::string(ending), ShapeOf(text)});
         bytes.remove_prefix(text.size() + ending.size());
     }
 }
@@ -125,7 +133,7 @@ std::string TIniDocument::ReadString(std::string_view section, std::string_view 
     const std::size_t header = FindSection(Trim(section));
     const std::size_t at = header == kNone ? kNone : FindKey(header, Trim(key));
     if (at == kNone) return std::string(defaultValue);
-    return ValueOf(lines_[at].text);
+    return ReadForm(lines_[at].StoredValue());
 }
 
 bool TIniDocument::WriteString(std::string_view section, std::string_view key, std::string_view value) {
@@ -133,7 +141,7 @@ bool TIniDocument::WriteString(std::string_view section, std::string_view key, s
     key = Trim(key);
     CheckSectionName(section);
     CheckKeyName(key);
-    const std::string stored = StoredValue(value);
+    const std::string stored = StoredForm(value);
 
     const std::size_t header = FindSection(section);
     if (header == kNone) {
@@ -147,10 +155,10 @@ bool TIniDocument::WriteString(std::string_view section, std::string_view key, s
         return true;
     }
     // A line that already reads as the value keeps its bytes (its quotes, its code page).
-    std::string& line = lines_[at].text;
-    if (ValueOf(line) == value) return false;
-    const KeyLine keyLine = *ParseKeyLine(line);
-    line.replace(keyLine.valueBegin, keyLine.valueEnd - keyLine.valueBegin, stored);
+    Line& line = lines_[at];
+    if (ReadForm(line.StoredValue()) == value) return false;
+    line.text.replace(line.shape.valueBegin, line.shape.valueEnd - line.shape.valueBegin, stored);
+    line.shape = ShapeOf(line.text);
     return true;
 }
 
@@ -162,23 +170,21 @@ std::string TIniDocument::Text() const {
 
 std::size_t TIniDocument::FindSection(std::string_view name) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
-        const auto found = SectionName(lines_[i].text);
-        if (found && SameName(*found, name)) return i;
+        if (lines_[i].shape.kind == LineKind::Section && SameName(lines_[i].Name(), name)) return i;
     }
     return kNone;
 }
 
 std::size_t TIniDocument::SectionEnd(std::size_t header) const {
     std::size_t i = header + 1;
-    while (i < lines_.size() && !SectionName(lines_[i].text)) ++i;
+    while (i < lines_.size() && lines_[i].shape.kind != LineKind::Section) ++i;
     return i;
 }
 
 std::size_t TIniDocument::FindKey(std::size_t header, std::string_view key) const {
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        const auto keyLine = ParseKeyLine(lines_[i].text);
-        if (keyLine && SameName(keyLine->name, key)) return i;
+        if (lines_[i].shape.kind == LineKind::Key && SameName(lines_[i].Name(), key)) return i;
     }
     return kNone;
 }
@@ -189,12 +195,13 @@ std::size_t TIniDocument::LastKeyLine(std::size_t header) const {
     std::size_t last = header;
     const std::size_t end = SectionEnd(header);
     for (std::size_t i = header + 1; i < end; ++i) {
-        if (ParseKeyLine(lines_[i].text)) last = i;
+        if (lines_[i].shape.kind == LineKind::Key) last = i;
     }
     return last;
 }
 
 void TIniDocument::InsertLine(std::size_t at, std::string text) {
     if (at > 0 && lines_[at - 1].ending.empty()) lines_[at - 1].ending = newline_;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), newline_});
+    const LineShape shape = ShapeOf(text);
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), Line{std::move(text), newline_, shape});
 }

@@ -47,10 +47,27 @@ public:
     std::string Text() const;
 
 private:
+    enum class LineKind { Other, Section, Key };
+
+    // What a line's text holds, worked out once when the text is set.
+    struct LineShape {
+        LineKind kind = LineKind::Other;
+        std::size_t nameBegin = 0;  // the section's or key's name, blanks around it excluded
+        std::size_t nameEnd = 0;
+        std::size_t valueBegin = 0;  // a key's value, blanks around it excluded
+        std::size_t valueEnd = 0;
+    };
+
     struct Line {
         std::string text;    // without its line ending
         std::string ending;  // "\r\n", "\n", or "" for a last line without one
+        LineShape shape;
+
+        std::string_view Name() const;
+        std::string_view StoredValue() const;
     };
+
+    static LineShape ShapeOf(std::string_view text);
 
     std::size_t FindSection(std::string_view name) const;
     std::size_t SectionEnd(std::size_t header) const;

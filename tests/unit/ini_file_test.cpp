@@ -124,54 +124,28 @@ TEST(IniFile, FirstRunFileReadsTheSameInAnotherIniReader) {
 }
 
 TEST(IniFile, BatchWriteChangesOnlyOurKeysOfAForeignFile) {
+    // The parts of the file that must come back byte for byte.
+    const std::string head = "; settings of two programs\r\n[posWIN]\r\n";
+    const std::string otherProgram =
+        "Y=50\r\n\r\n[Other Program]\r\nX=99\r\nColour=blue\r\n\r\n"
+        "[FLAGS]\r\nBMP256=1\r\n; the quality the user liked\r\n";
+    const std::string unknownKey = "Unknown=keep me\r\n";
+    const std::string config = "\r\n[Config]\r\nNick=An\xF4nimo\r\n";  // reads as the value written
     TempDir dir;
     const std::string path = dir.File("pictavan.ini");
-    WriteText(path,
-              "; settings of two programs\r\n"
-              "[posWIN]\r\n"
-              "x = 12\r\n"
-              "Y=50\r\n"
-              "\r\n"
-              "[Other Program]\r\n"
-              "X=99\r\n"
-              "Colour=blue\r\n"
-              "\r\n"
-              "[FLAGS]\r\n"
-              "BMP256=1\r\n"
-              "; the quality the user liked\r\n"
-              "jpgquality=75\r\n"
-              "Unknown=keep me\r\n"
-              "\r\n"
-              "[Config]\r\n"
-              "Nick=An\xF4nimo\r\n");
+    WriteText(path, head + "x = 12\r\n" + otherProgram + "jpgquality=75\r\n" + unknownKey + config);
     ::chmod(path.c_str(), 0640);
     TIniFile ini(path);
     ASSERT_TRUE(ini.Exists());
     EXPECT_EQ(ini.ReadString("Config", "Nick", ""), "An\xC3\xB4nimo");
     WriteFirstRunKeys(ini);
     EXPECT_EQ(ReadText(path),
-              "; settings of two programs\r\n"
-              "[posWIN]\r\n"
-              "x = 100\r\n"
-              "Y=50\r\n"
-              "\r\n"
-              "[Other Program]\r\n"
-              "X=99\r\n"
-              "Colour=blue\r\n"
-              "\r\n"
-              "[FLAGS]\r\n"
-              "BMP256=1\r\n"
-              "; the quality the user liked\r\n"
-              "jpgquality=100\r\n"
-              "Unknown=keep me\r\n"
-              "BMPTrue=0\r\nGIF=0\r\nJPG=0\r\n"
-              "\r\n"
-              "[Config]\r\n"
-              "Nick=An\xF4nimo\r\n"
-              "Full=1\r\nWindow=0\r\nCut=0\r\nArea=0\r\nIP=/opt/pictavan/\r\nX=000\r\nY=000\r\nXX=000\r\nYY=000\r\n"
-              "Tray=0\r\nInclueMouse=0\r\nIWin=0\r\n"
-              "[Diretorio]\r\nDestino=/opt/pictavan/\r\n"
-              "[Timer]\r\nTimer=0\r\nHI=0\r\nHF=0\r\nHIH=0\r\nHIM=0\r\nHFH=0\r\nHFM=0\r\nIntervalo=0\r\n");
+              head + "x = 100\r\n" + otherProgram + "jpgquality=100\r\n" + unknownKey +
+                  "BMPTrue=0\r\nGIF=0\r\nJPG=0\r\n" + config +
+                  "Full=1\r\nWindow=0\r\nCut=0\r\nArea=0\r\nIP=/opt/pictavan/\r\nX=000\r\nY=000\r\nXX=000\r\n"
+                  "YY=000\r\nTray=0\r\nInclueMouse=0\r\nIWin=0\r\n"
+                  "[Diretorio]\r\nDestino=/opt/pictavan/\r\n"
+                  "[Timer]\r\nTimer=0\r\nHI=0\r\nHF=0\r\nHIH=0\r\nHIM=0\r\nHFH=0\r\nHFM=0\r\nIntervalo=0\r\n");
     EXPECT_EQ(ModeOf(path), 0640u);
 }
 
@@ -229,30 +203,27 @@ void UpdateFileInChild(const std::string& path) {
     std::exit(1);
 }
 
-TEST(IniFileDeathTest, ReadOnlyFolderRaisesAndKeepsTheOldFile) {
-    TempDir dir;
-    const std::string path = dir.File("pictavan.ini");
-    const std::string old = "[PosWin]\nX=1\n";
-    WriteText(path, old);
-    ::chmod(path.c_str(), 0644);
-    ::chmod(dir.Path().c_str(), 0555);
-    EXPECT_EXIT(UpdateFileInChild(path), testing::ExitedWithCode(0),
-                "Cannot create file \".*/pictavan.ini\"\\. Permission denied");
-    EXPECT_EQ(ReadText(path), old);
-    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"});
-}
-
-TEST(IniFileDeathTest, UnreadableFileIsNotReplaced) {
-    TempDir dir;
-    const std::string path = dir.File("pictavan.ini");
-    const std::string old = "[Other Program]\nSecret=1\n";
-    WriteText(path, old);
-    ::chmod(path.c_str(), 0000);
-    ::chmod(dir.Path().c_str(), 0777);  // the folder itself would allow the rename
-    EXPECT_EXIT(UpdateFileInChild(path), testing::ExitedWithCode(0),
-                "Cannot create file \".*/pictavan.ini\"\\. Permission denied");
-    EXPECT_EQ(ReadText(path), old);
-    EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"});
+// A folder we may not write to, and a file we may not read in a folder we may write to (a
+// file whose keys we never saw must not be replaced by ours).
+TEST(IniFileDeathTest, PermissionFailureRaisesAndKeepsTheOldFile) {
+    const struct {
+        const char* what;
+        mode_t fileMode;
+        mode_t folderMode;
+    } cases[] = {{"read-only folder", 0644, 0555}, {"unreadable file", 0000, 0777}};
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string path = dir.File("pictavan.ini");
+        const std::string old = "[Other Program]\nSecret=1\n";
+        WriteText(path, old);
+        ::chmod(path.c_str(), c.fileMode);
+        ::chmod(dir.Path().c_str(), c.folderMode);
+        EXPECT_EXIT(UpdateFileInChild(path), testing::ExitedWithCode(0),
+                    "Cannot create file \".*/pictavan.ini\"\\. Permission denied")
+            << c.what;
+        EXPECT_EQ(ReadText(path), old) << c.what;
+        EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"}) << c.what;
+    }
 }
 
 // Writers that fail part of the way: the disk fills after half the bytes, or every write
