@@ -14,7 +14,7 @@ PACKAGES=(
   # test and benchmark libraries, independent decoders
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libjpeg-turbo-progs
   # the X test rig
-  xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot
+  xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
 )
 
 missing=()

@@ -118,6 +118,7 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;      // FormPaint
     void closeEvent(QCloseEvent* event) override;      // FormCloseQuery
+    void changeEvent(QEvent* event) override;
 
 private:
     void BuildControls();

@@ -1,15 +1,22 @@
 // The main window's trips to and from the tray, and the tray icon's menu.
 #include "Unit1.h"
 
+#include "app/application.h"
 #include "settings/Unit3.h"
 #include "settings/shot_timer.h"
 
-#include <QCursor>
+#include <QEvent>
 
 void TForm1::Panel5Click() {
     InTray = true;
-    hide();
-    TrayIcon->show();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+        TrayIcon->show();
+    } else {
+        // No tray to come back from: the window goes to the task bar instead, and bringing
+        // it back from there counts as leaving the tray.
+        showMinimized();
+    }
     ArmShotTimer(*Form3);
 }
 
@@ -17,7 +24,13 @@ void TForm1::kjh1Click() {
     DisarmShotTimer(*Form3);
     InTray = false;
     TrayIcon->hide();
-    show();
+    showNormal();
+}
+
+void TForm1::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && InTray && !TrayIcon->isVisible() && !isMinimized())
+        RunGuarded([this] { kjh1Click(); });
 }
 
 void TForm1::kjh2Click() { Panel6Click(); }

@@ -208,7 +208,8 @@ TEST_F(ShotPipelineTest, TheWindowHidesAndWaitsOnlyWhenShown) {
     EXPECT_EQ(screen.sleeps, std::vector<int>{25});
     EXPECT_TRUE(Form1->isVisible());
 
-    Form1->Panel5Click();
+    Form1->InTray = true;  // as in the tray: hidden, with the icon shown
+    Form1->hide();
     screen.sleeps.clear();
     Shoot();
     EXPECT_TRUE(screen.sleeps.empty());
