@@ -62,7 +62,8 @@ QImage ToImage(const TBitmap& bitmap) {
 }  // namespace
 
 void TForm1::ChamaSalvaTela() {
-    if (!ShotReady) return;
+    // An open area pick counts as a shot under way: the pick window cannot serve a second one.
+    if (!ShotReady || (Form3 && Form3->PickOpen)) return;
     ShotReady = false;
     SalvaTela();
 }
