@@ -9,7 +9,33 @@
 #include "platform/skin/cool_form.h"
 #include "platform/skin/window_fonts.h"
 
+#include <QProxyStyle>
+
 TForm3* Form3 = nullptr;
+
+namespace {
+
+// Check marks and radio dots 13 pixels wide and 3 pixels from their captions.
+class TClassicIndicatorStyle : public QProxyStyle {
+public:
+    explicit TClassicIndicatorStyle(QObject* owner) { setParent(owner); }
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+        switch (metric) {
+        case PM_IndicatorWidth:
+        case PM_IndicatorHeight:
+        case PM_ExclusiveIndicatorWidth:
+        case PM_ExclusiveIndicatorHeight:
+            return 13;
+        case PM_CheckBoxLabelSpacing:
+        case PM_RadioButtonLabelSpacing:
+            return 3;
+        default:
+            return QProxyStyle::pixelMetric(metric, option, widget);
+        }
+    }
+};
+
+}  // namespace
 
 TForm3::TForm3(std::string programFolder, QWidget* parent)
     : QDialog(parent), programFolder_(programFolder.empty() ? ProgramFolder() : std::move(programFolder)) {
@@ -101,6 +127,14 @@ void TForm3::BuildControls() {
     Button1 = NewButton(Panel2, "Button1", "&Conectar!", 170, 12, 75, 25);
     Label2->setVisible(false);
     Panel2->setVisible(false);
+
+    // The check marks and radio dots at their classic size and distance from the text, for
+    // which the widths of the layout are made: the toolkit's wider ones cut off the captions.
+    auto* classic = new TClassicIndicatorStyle(this);
+    for (QAbstractButton* button : findChildren<QAbstractButton*>())
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button)) button->setStyle(classic);
+    // Enter clicks no button: in the folder field it would otherwise start an area pick.
+    for (QPushButton* button : {Button1, Button2, Button3, Button4}) button->setAutoDefault(false);
 
     TIMERSHOT = new TTimer(this);
     TIMERSHOT->setObjectName("TIMERSHOT");
