@@ -86,11 +86,16 @@ void TGIFSubImage::ImportColorTable(const ColorTable256& table) {
 }
 
 void TGIFSubImage::ImportIndices(const TBitmap& bitmap) {
+    // Every byte of the buffer is one of the bitmap's, so the rows are appended rather than
+    // copied over a zero-filled buffer.
     const std::size_t width = std::size_t(bitmap.Width());
     const std::int32_t height = bitmap.Height();
-    indices_.assign(width * std::size_t(height), 0);
-    for (std::int32_t row = 0; row < height; ++row)
-        std::memcpy(indices_.data() + std::size_t(row) * width, bitmap.ScanLine(row), width);
+    indices_.clear();
+    indices_.reserve(width * std::size_t(height));
+    for (std::int32_t row = 0; row < height; ++row) {
+        const std::uint8_t* line = bitmap.ScanLine(row);
+        indices_.insert(indices_.end(), line, line + width);
+    }
 }
 
 int TGIFSubImage::Version() const {

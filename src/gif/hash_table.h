@@ -16,11 +16,37 @@ public:
     void Clear();
 
     // key = prefix code * 256 + index (at most 20 bits); code has 12 bits.
-    void Insert(std::uint32_t key, int code);
+    void Insert(std::uint32_t key, int code) { Store(FindSlot(key), key, code); }
     // The code stored for key, or Absent.
-    int Lookup(std::uint32_t key) const;
+    int Lookup(std::uint32_t key) const {
+        const int slot = FindSlot(key);
+        return Holds(slot, key) ? CodeAt(slot) : Absent;
+    }
 
-    static int Hash(std::uint32_t key) { return int((key ^ (key >> 4)) % Size); }
+    // The slot that holds key, or else the free slot where Insert would put it: the
+    // encoder looks up and then inserts the same key, and walks the probe path only once.
+    int FindSlot(std::uint32_t key) const {
+        int slot = Hash(key);
+        for (;;) {
+            const std::uint32_t stored = KeyOf(slots_[std::size_t(slot)]);
+            if (stored == key || stored == FreeKey) return slot;
+            slot = NextProbe(slot);
+        }
+    }
+    bool Holds(int slot, std::uint32_t key) const { return KeyOf(slots_[std::size_t(slot)]) == key; }
+    int CodeAt(int slot) const { return int(slots_[std::size_t(slot)] & 0xFFF); }
+    void Store(int slot, std::uint32_t key, int code) {
+        slots_[std::size_t(slot)] = (key << 12) | (std::uint32_t(code) & 0xFFF);
+    }
+
+    // (key XOR key / 16) mod Size. The value is below 2^20, where one multiply by the
+    // reciprocal scaled by 2^40 gives the exact quotient: the dividing is on the path from
+    // one pixel to the next, so its latency counts.
+    static int Hash(std::uint32_t key) {
+        const std::uint64_t x = key ^ (key >> 4);
+        const std::uint64_t quotient = (x * Reciprocal) >> 40;
+        return int(x - quotient * Size);
+    }
     static int NextProbe(int slot) {
         const int step = slot == 0 ? 1 : Size - slot;
         slot -= step;
@@ -28,6 +54,7 @@ public:
     }
 
 private:
+    static constexpr std::uint64_t Reciprocal = ((std::uint64_t(1) << 40) + Size - 1) / Size;
     // A slot holds key << 12 | code; all ones in the key bits mark it free.
     static constexpr std::uint32_t FreeKey = 0xFFFFF;
     static std::uint32_t KeyOf(std::uint32_t slot) { return slot >> 12; }

@@ -61,10 +61,7 @@ void TGIFEncoder::PackBits(int code) {
     }
 }
 
-int TGIFEncoder::CheckedIndex(std::uint8_t index) const {
-    if (index >= colorCount_) throw GIFException("Color not in color table");
-    return index;
-}
+void TGIFEncoder::ColorNotInTable() { throw GIFException("Color not in color table"); }
 
 void TLZWEncoder::Output(int code) {
     PackBits(code);
@@ -91,22 +88,28 @@ void TLZWEncoder::Clear() {
 
 void TLZWEncoder::Compress() {
     dictionary_ = std::make_unique<THashTable>();
+    THashTable& dictionary = *dictionary_;
     Clear();
+    // Locals, so the compiler keeps them in registers across the byte writes of Output.
+    const std::int32_t colorCount = colorCount_;
     const std::uint8_t* pixel = indices_.data();
     const std::uint8_t* const end = pixel + std::size_t(width_) * std::size_t(height_);
-    int prefix = CheckedIndex(*pixel++);
+    int prefix = *pixel++;
+    if (prefix >= colorCount) ColorNotInTable();
     while (pixel != end) {
-        const int index = CheckedIndex(*pixel++);
+        const int index = *pixel++;
+        if (index >= colorCount) ColorNotInTable();
         const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
-        const int code = dictionary_->Lookup(key);
-        if (code != THashTable::Absent) {
-            prefix = code;
+        const int slot = dictionary.FindSlot(key);
+        if (dictionary.Holds(slot, key)) {
+            prefix = dictionary.CodeAt(slot);
             continue;
         }
         Output(prefix);
         prefix = index;
+        // The free slot that the look-up ended on is where inserting the key would put it.
         if (nextFreeCode_ <= LastCode)
-            dictionary_->Insert(key, nextFreeCode_++);
+            dictionary.Store(slot, key, nextFreeCode_++);
         else
             Clear();
     }

@@ -32,8 +32,8 @@ protected:
     // Packs the code, lowest bit first, at the current code size; the end code also
     // pushes out the last partly filled byte (its unused high bits 0).
     void PackBits(int code);
-    // The index, or GIFException when the colour table has no such entry.
-    int CheckedIndex(std::uint8_t index) const;
+    // Raises GIFException for an index that the colour table has no entry for.
+    [[noreturn]] static void ColorNotInTable();
 
     std::int32_t colorCount_ = 0;
     int bitsPerPixel_ = 0;

@@ -156,8 +156,8 @@ TEST(LzwEncoder, IndexOutsideTheColourTableStopsWithCompleteBlocksOnly) {
 }
 
 TEST(HashTable, ProbesSpreadOverTheWholeTable) {
-    EXPECT_EQ(THashTable::Hash(0), 0);
-    EXPECT_EQ(THashTable::Hash(0x12345), int((0x12345 ^ 0x1234) % 8009));
+    for (std::uint32_t key = 0; key < (1u << 20); ++key)
+        ASSERT_EQ(THashTable::Hash(key), int((key ^ (key >> 4)) % 8009)) << key;
     EXPECT_EQ(THashTable::NextProbe(0), 8008);
     EXPECT_EQ(THashTable::NextProbe(5000), 1991);
     EXPECT_EQ(THashTable::NextProbe(3000), 6000);

@@ -126,6 +126,9 @@ TEST(GifImport, OnePixelShotGivesOneFrameWithTheBitmapsTable) {
     EXPECT_FALSE(frame.ColorMap().Sorted());
     EXPECT_TRUE(frame.Extensions().Empty());
     EXPECT_FALSE(frame.Transparent());
+    // The frame keeps the bitmap without copying its pixels.
+    ASSERT_NE(frame.SourceCopy(), nullptr);
+    EXPECT_TRUE(frame.SourceCopy()->SharesStorageWith(b));
 }
 
 TEST(GifImport, IndicesGoRowByRowTopFirstAndDuplicateColoursStay) {
