@@ -1,0 +1,109 @@
+// The GIF encoder on the 8-bit indices of a realistic screen picture, beside giflib's
+// encoder on the same indices with the same 256-entry palette, both writing into memory.
+#include "gif/gif_image.h"
+#include "imaging/bitmap.h"
+#include "imaging/screen_copy.h"
+#include "imaging/stream.h"
+#include "ratio_report.h"
+#include "screen_picture.h"
+
+#include <benchmark/benchmark.h>
+#include <gif_lib.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The shot as the pipeline hands it over: screen pixels reduced to the halftone palette.
+const TBitmap& Shot8(int width, int height) {
+    static std::map<std::pair<int, int>, TBitmap> cache;
+    auto key = std::make_pair(width, height);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        const ScreenPicture picture = MakeScreenPicture(width, height);
+        TBitmap b;
+        b.SetWidth(width);
+        b.SetHeight(height);
+        b.SetPixelFormat(TPixelFormat::Bits8);
+        CopyScreenToBitmap(b, {0, 0, width, height}, {picture.bgrx.data(), picture.Stride(), {0, 0, width, height}});
+        it = cache.emplace(key, std::move(b)).first;
+    }
+    return it->second;
+}
+
+const TBitmap& ShotFor(const benchmark::State& state) { return Shot8(int(state.range(0)), int(state.range(1))); }
+
+// Assign the shot and save it, as a GIF shot does, into a memory stream that keeps its room.
+void BM_GifOurs(benchmark::State& state) {
+    const TBitmap& shot = ShotFor(state);
+    TGIFImage image;
+    image.SetPaletteReduction(TGIFPaletteReduction::Halftone256);
+    image.SetDithering(TGIFDithering::NearestColour);
+    image.SetFrameCoding(TGIFFrameCoding::Lzw);
+    TMemoryStream out;
+    for (auto _ : state) {
+        out.Clear();
+        image.AssignFrom(&shot);
+        image.SaveToStream(out);
+        benchmark::DoNotOptimize(out.Bytes().data());
+    }
+    state.counters["out_bytes"] = double(out.Bytes().size());
+}
+
+int AppendToVector(GifFileType* gif, const GifByteType* bytes, int count) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(gif->UserData);
+    out->insert(out->end(), bytes, bytes + count);
+    return count;
+}
+
+// giflib's encoder: one frame, the halftone palette as its local colour map, rows top first.
+void BM_GifGiflib(benchmark::State& state) {
+    const TBitmap& shot = ShotFor(state);
+    const int width = shot.Width(), height = shot.Height();
+    // EGifPutLine masks the pixels in place, so it gets its own copy of the indices.
+    std::vector<GifPixelType> indices(std::size_t(width) * std::size_t(height));
+    for (int y = 0; y < height; ++y) std::memcpy(&indices[std::size_t(y) * std::size_t(width)], shot.ScanLine(y), std::size_t(width));
+    GifColorType colors[256];
+    for (int i = 0; i < 256; ++i) {
+        const RGBQuad& q = (*shot.ColorTable())[std::size_t(i)];
+        colors[i] = {q.red, q.green, q.blue};
+    }
+    ColorMapObject* palette = GifMakeMapObject(256, colors);
+    std::vector<std::uint8_t> out;
+    for (auto _ : state) {
+        out.clear();
+        int error = 0;
+        GifFileType* gif = EGifOpen(&out, AppendToVector, &error);
+        bool ok = gif && EGifPutScreenDesc(gif, width, height, 8, 0, nullptr) == GIF_OK &&
+                  EGifPutImageDesc(gif, 0, 0, width, height, false, palette) == GIF_OK;
+        for (int y = 0; ok && y < height; ++y)
+            ok = EGifPutLine(gif, &indices[std::size_t(y) * std::size_t(width)], width) == GIF_OK;
+        if (gif && EGifCloseFile(gif, &error) != GIF_OK) ok = false;
+        if (!ok) state.SkipWithError("giflib failed");
+        benchmark::DoNotOptimize(out.data());
+    }
+    GifFreeMapObject(palette);
+    state.counters["out_bytes"] = double(out.size());
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    b->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_GifOurs)->Apply(Sizes);
+BENCHMARK(BM_GifGiflib)->Apply(Sizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::vector<RatioSpec> ratios;
+    for (const char* size : {"1920/1080", "3840/2160"}) {
+        const std::string s = std::string("/") + size + "/real_time";
+        ratios.push_back({std::string("GIF encode / giflib encode ") + size, "BM_GifOurs" + s, "BM_GifGiflib" + s, 1.0});
+    }
+    return RunBenchmarksWithRatios(ratios);
+}
