@@ -97,6 +97,8 @@ void TForm1::SalvaTela() {
     ShowPreview();
     ++ShotCount;
     Label4->setText(QString::number(ShotCount));
+    // Print pressed while this shot was being taken asks for nothing.
+    if (services_.hotKey) services_.hotKey->DiscardPendingPresses();
     ShotReady = true;
     if (!InTray) show();
 }

@@ -22,4 +22,7 @@ public:
     virtual bool Register(std::function<void()> onPress) = 0;
     // Gives the key back; safe to call when nothing is claimed.
     virtual void Unregister() = 0;
+    // Drops every press made until now that has not reached `onPress` yet (presses made
+    // while a shot was being taken).
+    virtual void DiscardPendingPresses() = 0;
 };

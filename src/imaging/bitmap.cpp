@@ -112,10 +112,12 @@ void TBitmap::Unshare() {
 }
 
 const std::uint8_t* TBitmap::ScanLine(std::int32_t row) const {
+    if (!pixels_ || row < 0 || row >= height_) return nullptr;
     return pixels_->data() + Stride() * std::size_t(height_ - 1 - row);
 }
 
 std::uint8_t* TBitmap::ScanLine(std::int32_t row) {
+    if (!pixels_ || row < 0 || row >= height_) return nullptr;
     Unshare();
     return pixels_->data() + Stride() * std::size_t(height_ - 1 - row);
 }

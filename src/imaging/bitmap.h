@@ -47,7 +47,8 @@ public:
     // True once the bitmap has been 8-bit in this run; the palette then stays.
     bool HasPalette() const { return hasPalette_; }
 
-    // Picture row r (0 = top). The writable form takes a private copy of shared storage.
+    // Picture row r (0 = top); nullptr for a row the bitmap does not have. The writable form
+    // takes a private copy of shared storage.
     const std::uint8_t* ScanLine(std::int32_t row) const;
     std::uint8_t* ScanLine(std::int32_t row);
     // The storage as a BMP file holds it: bottom row first, Stride() * Height() bytes.

@@ -14,6 +14,7 @@ public:
         onPress_ = nullptr;
         ++unregistered;
     }
+    void DiscardPendingPresses() override { ++discards; }
     void Press() {
         if (onPress_) onPress_();
     }
@@ -21,6 +22,7 @@ public:
 
     bool available = true;
     int unregistered = 0;
+    int discards = 0;
 
 private:
     std::function<void()> onPress_;

@@ -82,3 +82,12 @@ TEST_F(HotKey, UnregisterGivesTheKeyBack) {
 }
 
 }  // namespace
+
+// Presses made while the program was busy (no events handled) are dropped on request, and
+// later presses count again.
+TEST_F(HotKey, PressesMadeWhileBusyCanBeDiscarded) {
+    ASSERT_TRUE(hotKey_.Register(count_));
+    ASSERT_EQ(RunCommand("xdotool key Print Print"), 0);  // xdotool has returned: the server has them
+    hotKey_.DiscardPendingPresses();
+    EXPECT_TRUE(PressAndCount("Print", 1));
+}

@@ -127,7 +127,7 @@ void X11HotKey::Ungrab(const std::vector<Grab>& grabs) {
     for (auto cookie : cookies) RequestSucceeded(c_, cookie);
 }
 
-void X11HotKey::DrainEvents() {
+int X11HotKey::TakeQueuedPresses() {
     int presses = 0;
     while (xcb_generic_event_t* event = xcb_poll_for_event(c_)) {
         if ((event->response_type & 0x7F) == XCB_KEY_PRESS) {
@@ -136,12 +136,26 @@ void X11HotKey::DrainEvents() {
         }
         std::free(event);
     }
+    return presses;
+}
+
+void X11HotKey::DrainEvents() {
+    pendingPresses_ += TakeQueuedPresses();
     // A broken connection stays readable for ever; stop listening rather than spin.
     if (xcb_connection_has_error(c_) && notifier_) notifier_->setEnabled(false);
-    // The callback may unregister, or take a shot that runs a nested event loop: each call
-    // works on a copy and finds out afresh whether the key is still ours.
-    for (int i = 0; i < presses && onPress_; ++i) {
+    // The callback may unregister, discard the presses still pending, or take a shot that
+    // runs a nested event loop: each call works on a copy and finds out afresh whether the
+    // key is still ours and a press still waits.
+    while (pendingPresses_ > 0 && onPress_) {
+        --pendingPresses_;
         const std::function<void()> callback = onPress_;
         callback();
     }
+}
+
+void X11HotKey::DiscardPendingPresses() {
+    // A round trip: every press the server saw until now is then in our queue.
+    std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+    TakeQueuedPresses();
+    pendingPresses_ = 0;
 }

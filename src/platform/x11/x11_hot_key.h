@@ -24,6 +24,7 @@ public:
 
     bool Register(std::function<void()> onPress) override;
     void Unregister() override;
+    void DiscardPendingPresses() override;
 
 private:
     struct Grab {
@@ -36,11 +37,14 @@ private:
     void Ungrab(const std::vector<Grab>& grabs);
     void ListenForPresses();
     void DrainEvents();
+    // Reads every event queued on the connection; returns how many were presses of Print.
+    int TakeQueuedPresses();
 
     std::unique_ptr<XcbConnection> connection_;
     xcb_connection_t* c_;
     std::vector<Grab> grabs_;
     std::vector<xcb_keycode_t> keycodes_;
     std::function<void()> onPress_;
+    int pendingPresses_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
 };
