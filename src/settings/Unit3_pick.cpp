@@ -13,17 +13,6 @@ namespace {
 // Time for hidden windows to vanish from the screen, before and after taking hold of it.
 constexpr int kVanishDelayMs = 50;
 
-// The whole primary screen, pixel for pixel.
-TBitmap GrabPrimaryScreen(IScreenAccess& desktop) {
-    const ScreenSize size = desktop.PrimaryScreenSize();
-    TBitmap grab;
-    grab.SetPixelFormat(TPixelFormat::Bits24);
-    grab.SetWidth(size.width);
-    grab.SetHeight(size.height);
-    desktop.CopyRect({0, 0, size.width, size.height}, grab);
-    return grab;
-}
-
 // Hides a window without ending the modal display it may be in, so that it comes back as the
 // modal window it was.
 void HideKeepingModalDisplay(QWidget& window) { window.QWidget::setVisible(false); }

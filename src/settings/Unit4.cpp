@@ -1,6 +1,5 @@
 #include "Unit4.h"
 
-#include "imaging/bitmap.h"
 #include "rubber_band.h"
 
 #include <QCloseEvent>
@@ -28,6 +27,16 @@ QImage PictureOf(const TBitmap& grab) {
 }
 
 }  // namespace
+
+TBitmap GrabPrimaryScreen(IScreenAccess& desktop) {
+    const ScreenSize size = desktop.PrimaryScreenSize();
+    TBitmap grab;
+    grab.SetPixelFormat(TPixelFormat::Bits24);
+    grab.SetWidth(size.width);
+    grab.SetHeight(size.height);
+    desktop.CopyRect({0, 0, size.width, size.height}, grab);
+    return grab;
+}
 
 TPickImage::TPickImage(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_OpaquePaintEvent);

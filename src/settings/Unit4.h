@@ -14,7 +14,6 @@
 #include <functional>
 
 class QPushButton;
-class TBitmap;
 
 // The picked rectangle in screen pixels; Right and Bottom lie just outside it.
 struct TPickedArea {
@@ -100,5 +99,8 @@ private:
 
     IScreenAccess* desktop_ = nullptr;
 };
+
+// The whole primary screen, pixel for pixel, in 24 bits: the picture a pick is made on.
+TBitmap GrabPrimaryScreen(IScreenAccess& desktop);
 
 extern TForm4* Form4;

@@ -20,16 +20,6 @@ void PrintTo(const TPickedArea& a, std::ostream* out) {
 
 namespace {
 
-TBitmap Grab(FakeScreen& screen) {
-    const ScreenSize size = screen.PrimaryScreenSize();
-    TBitmap grab;
-    grab.SetPixelFormat(TPixelFormat::Bits24);
-    grab.SetWidth(size.width);
-    grab.SetHeight(size.height);
-    screen.CopyRect({0, 0, size.width, size.height}, grab);
-    return grab;
-}
-
 // The screen's own pixels as a picture, independent of the window's conversion.
 QImage ScreenPicture(const FakeScreen& screen, int width, int height) {
     QImage picture(width, height, QImage::Format_RGB32);
@@ -53,7 +43,7 @@ protected:
     }
 
     void StartPick() {
-        form->PreparePick(screen, Grab(screen));
+        form->PreparePick(screen, GrabPrimaryScreen(screen));
         form->FormCreate();
         form->show();
     }

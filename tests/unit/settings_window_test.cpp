@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -41,6 +42,24 @@ public:
             ClickAt(second);
         });
     }
+    // Runs `action` from inside the settings window's modal display; true when the window is
+    // back on the screen afterwards, still in that display.
+    bool InSettingsWindow(std::function<void()> action) {
+        struct State {
+            bool ended = false, stillModal = false;
+        };
+        const auto state = std::make_shared<State>();
+        Soon([=] {
+            action();
+            Soon([=] {
+                state->stillModal = !state->ended && Form3->isVisible() && QApplication::activeModalWidget() == Form3;
+                Form3->close();
+            });
+        });
+        Form3->exec();
+        state->ended = true;
+        return state->stillModal;
+    }
     QStringList AreaFields() const {
         return {Form3->Edit2->text(), Form3->Edit3->text(), Form3->Edit4->text(), Form3->Edit5->text()};
     }
@@ -58,9 +77,9 @@ public:
 
 TEST_F(SettingsWindowTest, RecortarWritesTheAreaAndBringsBothWindowsBackWithTheSettingsStillModal) {
     Form1->show();
-    bool settingsEnded = false, hiddenDuringPick = false, stillModal = false, mainShown = false;
+    bool hiddenDuringPick = false, mainShown = false;
     QStringList area;
-    Soon([&] {
+    const bool stillModal = InSettingsWindow([&] {
         PickSoon({300, 200}, {100, 400}, [&] {
             hiddenDuringPick = !Form1->isVisible() && !Form3->isVisible() && Form4->isVisible() && Form3->PickOpen;
             hotKey.Press();  // a shot asked for during the pick is dropped
@@ -68,13 +87,7 @@ TEST_F(SettingsWindowTest, RecortarWritesTheAreaAndBringsBothWindowsBackWithTheS
         Form3->Button2->click();
         area = AreaFields();
         mainShown = Form1->isVisible();
-        Soon([&] {
-            stillModal = !settingsEnded && Form3->isVisible() && QApplication::activeModalWidget() == Form3;
-            Form3->close();
-        });
     });
-    Form3->exec();
-    settingsEnded = true;
 
     EXPECT_TRUE(hiddenDuringPick);
     EXPECT_EQ(area, QStringList({"100", "200", "300", "400"}));
@@ -107,17 +120,10 @@ TEST_F(SettingsWindowTest, ACutShotSavesExactlyThePickedArea) {
 TEST_F(SettingsWindowTest, ACutShotTakenWhileTheSettingsAreOpenBringsThemBackModal) {
     SelectCut();
     Form1->show();
-    bool settingsEnded = false, stillModal = false;
-    Soon([&] {
+    const bool stillModal = InSettingsWindow([&] {
         PickSoon({5, 6}, {7, 8});
         hotKey.Press();
-        Soon([&] {
-            stillModal = !settingsEnded && Form3->isVisible() && QApplication::activeModalWidget() == Form3;
-            Form3->close();
-        });
     });
-    Form3->exec();
-    settingsEnded = true;
 
     EXPECT_TRUE(stillModal);
     EXPECT_EQ(Form1->ShotCount, 1);
