@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace e2e {
@@ -118,20 +119,52 @@ protected:
 
     const xcb_screen_t& Screen() { return *xcb_setup_roots_iterator(xcb_get_setup(display_.c())).data; }
 
-    // Starts the program, presses Print and waits for the file; empty when none came.
-    std::string TakeShot(const std::string& settings, const std::string& expectedFile) {
+    // Starts the program with these settings; its main window, if it came.
+    std::optional<WindowId> StartProgram(const std::string& settings) {
         program_.WriteSettings(settings);
         running_ = &program_.Start();
-        if (!running_->WaitForMainWindow()) {
-            ADD_FAILURE() << "no main window; the program said:\n" << running_->Stderr();
-            return {};
-        }
+        const std::optional<WindowId> main = running_->WaitForMainWindow();
+        if (!main) ADD_FAILURE() << "no main window; the program said:\n" << running_->Stderr();
+        return main;
+    }
+
+    // Presses Print and waits for the file; false when none came.
+    bool Shoot(const std::string& expectedFile) {
         PressKey("Print");
-        if (!WaitForCompleteFile(expectedFile)) {
-            ADD_FAILURE() << "no " << expectedFile << "; the program said:\n" << running_->Stderr();
-            return {};
-        }
-        return expectedFile;
+        if (WaitForCompleteFile(expectedFile)) return true;
+        ADD_FAILURE() << "no " << expectedFile << "; the program said:\n" << running_->Stderr();
+        return false;
+    }
+
+    // The rectangle of the window manager's frame around a top-level window, its border
+    // included, as xwininfo sees it.
+    TRect FrameRectangle(xcb_window_t client) {
+        xcb_window_t frame = client;
+        for (xcb_window_t parent = display_.Parent(frame); parent != display_.Root() && parent != XCB_NONE;
+             parent = display_.Parent(frame))
+            frame = parent;
+        const std::string info = RunTool({"xwininfo", "-id", std::to_string(frame)}).output;
+        const std::int32_t left = std::int32_t(NumberAfter(info, "Absolute upper-left X:"));
+        const std::int32_t top = std::int32_t(NumberAfter(info, "Absolute upper-left Y:"));
+        const std::int32_t border = std::int32_t(NumberAfter(info, "Border width:"));
+        return {left - border, top - border, left + std::int32_t(NumberAfter(info, "Width:")) + border,
+                top + std::int32_t(NumberAfter(info, "Height:")) + border};
+    }
+
+    // What the screen shows in `area`, 0xRRGGBB per pixel, rows top first.
+    std::vector<std::uint32_t> ScreenPixelsIn(const TRect& area) {
+        xcb_get_image_reply_t* reply = xcb_get_image_reply(
+            display_.c(),
+            xcb_get_image(display_.c(), XCB_IMAGE_FORMAT_Z_PIXMAP, display_.Root(), std::int16_t(area.left),
+                          std::int16_t(area.top), std::uint16_t(area.Width()), std::uint16_t(area.Height()), ~0u),
+            nullptr);
+        std::vector<std::uint32_t> pixels;
+        if (!reply) return pixels;
+        const std::uint8_t* p = xcb_get_image_data(reply);
+        for (std::int64_t i = 0; i < area.Width() * area.Height(); ++i, p += 4)
+            pixels.push_back(std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0]);
+        std::free(reply);
+        return pixels;
     }
 
     TestDisplay display_;
@@ -143,9 +176,9 @@ class ShotFormat : public ShotTest, public testing::WithParamInterface<FormatCas
 
 TEST_P(ShotFormat, WholeScreenHoldsThePictureOnTheScreen) {
     const FormatCase& format = GetParam();
-    const std::string file = TakeShot(Settings(format, "Full", program_.Folder()),
-                                      program_.Folder() + "shot0000" + format.extension);
-    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(StartProgram(Settings(format, "Full", program_.Folder())));
+    const std::string file = program_.Folder() + "shot0000" + format.extension;
+    ASSERT_TRUE(Shoot(file));
 
     const DecodedShot shot = DecodeShotFile(file);
     ASSERT_EQ(shot.error, "");
@@ -164,6 +197,73 @@ TEST_P(ShotFormat, WholeScreenHoldsThePictureOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(E2e, ShotFormat, testing::Values(kBmp256, kBmpTrue, kGif, kJpg),
                          [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.key); });
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+TEST_F(ShotTest, WindowModeTakesTheActiveWindowWithItsFrame) {
+    const xcb_window_t target = display_.CreateWindow({300, 200, 700, 500}, 0, "Pictavan e2e target", false);
+    display_.Map(target);
+    ASSERT_TRUE(StartProgram(Settings(kBmpTrue, "Window", program_.Folder())));
+    ASSERT_TRUE(ActivateWindow(target));
+    const TRect frame = FrameRectangle(target);
+    const std::string client = RunTool({"xwininfo", "-id", std::to_string(target)}).output;
+    const int clientLeft = int(NumberAfter(client, "Absolute upper-left X:") - frame.left);
+    const int clientTop = int(NumberAfter(client, "Absolute upper-left Y:") - frame.top);
+    ASSERT_GT(clientTop, 0) << "no title bar above the window: is the window manager running?";
+    ASSERT_GE(clientLeft, 0);
+    // What the screen shows there once the manager has drawn the frame in its active look.
+    std::vector<std::uint32_t> onScreen;
+    ASSERT_TRUE(PollUntil([&] {
+        std::vector<std::uint32_t> now = ScreenPixelsIn(frame);
+        const bool settled = !now.empty() && now == onScreen;
+        onScreen = std::move(now);
+        return settled;
+    }));
+
+    const std::string file = program_.Folder() + "shot0000.BMP";
+    ASSERT_TRUE(Shoot(file));
+    const DecodedShot shot = DecodeShotFile(file);
+    ASSERT_EQ(shot.error, "");
+    ASSERT_EQ(shot.width, frame.Width());
+    ASSERT_EQ(shot.height, frame.Height());
+    EXPECT_TRUE(shot.rgb == onScreen) << "the shot differs from the frame's pixels on the screen";
+    // The client area, inside the frame, in the window's own colour.
+    EXPECT_EQ(shot.Rgb(clientLeft, clientTop), 0x336699u);
+    EXPECT_EQ(shot.Rgb(clientLeft + 399, clientTop + 299), 0x336699u);
+}
+
+struct DestinationCase {
+    const char* name;
+    const char* subfolder;  // under the program's folder; what Destino holds, without a "/"
+};
+
+class ShotDestination : public ShotTest, public testing::WithParamInterface<DestinationCase> {};
+
+// The folder as typed lacks its "/": the shot still lands inside it, and the shutdown writes
+// the folder back normalised. An empty one means the program's own folder.
+TEST_P(ShotDestination, IsNormalisedForTheShotAndWrittenBackAtShutdown) {
+    const std::string subfolder = GetParam().subfolder;
+    const std::string typed = subfolder.empty() ? "" : program_.Folder() + subfolder;
+    const std::string folder = subfolder.empty() ? program_.Folder() : typed + "/";
+    if (!subfolder.empty()) std::filesystem::create_directory(typed);
+
+    const std::optional<WindowId> main = StartProgram(Settings(kBmp256, "Full", typed));
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(Shoot(folder + "shot0000.BMP"));
+    ASSERT_TRUE(running_->WaitForMainWindow()) << "the main window did not come back after the shot";
+    running_->Close(*main);
+    EXPECT_EQ(running_->WaitForExit(), 0) << running_->Stderr();
+    const std::string settings = program_.ReadSettings();
+    EXPECT_NE(settings.find("\nDestino=" + folder + "\n"), std::string::npos) << settings;
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, ShotDestination,
+                         testing::Values(DestinationCase{"WithoutSlash", "shots"}, DestinationCase{"Empty", ""}),
+                         [](const testing::TestParamInfo<DestinationCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace e2e
