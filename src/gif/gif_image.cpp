@@ -35,14 +35,14 @@ void TGIFImage::Add(std::unique_ptr<TGIFSubImage> frame) { images_.Add(std::move
 void TGIFImage::SetWidth(std::uint16_t width) {
     for (const auto& frame : images_)
         if (width < frame->Descriptor().left + frame->Width())
-            throw GIFException("Image width too small for contained frames");
+            throw GIFException(ImageWidthTooSmall);
     header_.SetWidth(width);
 }
 
 void TGIFImage::SetHeight(std::uint16_t height) {
     for (const auto& frame : images_)
         if (height < frame->Descriptor().top + frame->Height())
-            throw GIFException("Image height too small for contained frames");
+            throw GIFException(ImageHeightTooSmall);
     header_.SetHeight(height);
 }
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr const char* WidthTooSmall = "Image width too small for contained frames";
-constexpr const char* HeightTooSmall = "Image height too small for contained frames";
 constexpr const char* ExceedsScreen = "Image exceeds Logical Screen size";
 constexpr std::int32_t LargestSide = 0xFFFF;  // GIF sizes are 16-bit
 
@@ -44,23 +42,18 @@ void TGIFSubImage::SetHeight(std::uint16_t height) {
 
 void TGIFSubImage::WidenLogicalScreen() {
     TGIFHeader& header = Image().Header();
-    const int right = descriptor_.left + descriptor_.width;
-    const int bottom = descriptor_.top + descriptor_.height;
-    if (header.Width() < right) {
-        const bool hadSize = header.Width() != 0;
-        header.SetWidth(std::uint16_t(right));
-        if (hadSize) {
-            Warning(TGIFSeverity::Warning, WidthTooSmall);
-            Warning(TGIFSeverity::Warning, ExceedsScreen);
-        }
-    }
-    if (header.Height() < bottom) {
-        const bool hadSize = header.Height() != 0;
-        header.SetHeight(std::uint16_t(bottom));
-        if (hadSize) {
-            Warning(TGIFSeverity::Warning, HeightTooSmall);
-            Warning(TGIFSeverity::Warning, ExceedsScreen);
-        }
+    WidenSide(header.Width(), descriptor_.left + descriptor_.width, &TGIFHeader::SetWidth, ImageWidthTooSmall);
+    WidenSide(header.Height(), descriptor_.top + descriptor_.height, &TGIFHeader::SetHeight, ImageHeightTooSmall);
+}
+
+void TGIFSubImage::WidenSide(std::uint16_t current, int needed, void (TGIFHeader::*set)(std::uint16_t),
+                             const char* tooSmall) {
+    if (current >= needed) return;
+    (Image().Header().*set)(std::uint16_t(needed));
+    // A screen that had no size yet is simply being given one.
+    if (current != 0) {
+        Warning(TGIFSeverity::Warning, tooSmall);
+        Warning(TGIFSeverity::Warning, ExceedsScreen);
     }
 }
 

@@ -19,6 +19,8 @@ struct TImageDescriptor {
     std::uint16_t height = 0;
 };
 
+class TGIFHeader;
+
 class TGIFSubImage : public TGIFItem {
 public:
     using TGIFItem::TGIFItem;
@@ -64,6 +66,7 @@ public:
 private:
     std::uint8_t PackedFields() const;
     void WidenLogicalScreen();
+    void WidenSide(std::uint16_t current, int needed, void (TGIFHeader::*set)(std::uint16_t), const char* tooSmall);
     void ImportColorTable(const ColorTable256& table);
     void ImportIndices(const TBitmap& bitmap);
 

@@ -3,6 +3,8 @@
 #include "gif/lzw_encoder.h"
 #include "imaging/stream.h"
 
+#include "gif_test_support.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,21 +13,11 @@
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
 Bytes EncodeFrame(int bitsPerPixel, int width, int height, const Bytes& indices, int colorCount) {
     TMemoryStream stream;
     TLZWEncoder encoder;
     encoder.Encode(stream, bitsPerPixel, width, height, indices, colorCount);
     return stream.Bytes();
-}
-
-Bytes RandomIndices(std::size_t count, int colors, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> pick(0, colors - 1);
-    Bytes out(count);
-    for (auto& b : out) b = std::uint8_t(pick(random));
-    return out;
 }
 
 // The sub-blocks after the code size byte: their lengths and their data joined.
@@ -136,12 +128,8 @@ TEST(LzwEncoder, IndexOutsideTheColourTableStopsWithCompleteBlocksOnly) {
         indices[c.badAt] = 200;
         TMemoryStream stream;
         TLZWEncoder encoder;
-        try {
-            encoder.Encode(stream, 7, 4000, 1, indices, 100);
-            ADD_FAILURE() << c.name << ": no error";
-        } catch (const GIFException& e) {
-            EXPECT_STREQ(e.what(), "Color not in color table") << c.name;
-        }
+        ExpectError<GIFException>([&] { encoder.Encode(stream, 7, 4000, 1, indices, 100); },
+                                  "Color not in color table", c.name);
         // The code size byte, then only whole 255-byte sub-blocks: no partial block, no
         // terminator.
         const Bytes& written = stream.Bytes();

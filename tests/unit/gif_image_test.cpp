@@ -5,6 +5,7 @@
 #include "imaging/screen_copy.h"
 #include "imaging/stream.h"
 #include "gif_decode.h"
+#include "gif_test_support.h"
 #include "screen_picture.h"
 #include "test_files.h"
 
@@ -15,8 +16,6 @@
 #include <string>
 
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 TBitmap Bitmap8(std::int32_t width, std::int32_t height) {
     TBitmap b;
@@ -36,14 +35,6 @@ Bytes Save(const TGIFImage& image) {
     TMemoryStream stream;
     image.SaveToStream(stream);
     return stream.Bytes();
-}
-
-Bytes RandomIndices(std::size_t count, int colors, unsigned seed) {
-    std::mt19937 random(seed);
-    std::uniform_int_distribution<int> pick(0, colors - 1);
-    Bytes out(count);
-    for (auto& b : out) b = std::uint8_t(pick(random));
-    return out;
 }
 
 std::vector<TGIFColor> DistinctColors(int count) {
@@ -318,29 +309,30 @@ TEST(GifFile, SortedTableOrExtensionlessFramesDecideTheVersion) {
     EXPECT_EQ(DecodeGif(file).frames.at(0).indices, (Bytes{0, 1, 2, 3}));
 }
 
-TEST(GifFile, LogicalScreenCannotShrinkBelowItsFrames) {
+TEST(GifFile, LogicalScreenFollowsItsFrames) {
     TGIFImage image;
+    std::vector<std::string> warnings;
+    image.SetWarningListener([&](TGIFSeverity, const std::string& message) { warnings.push_back(message); });
     image.SetWidth(10);  // no frames yet: anything goes
     image.SetWidth(0);
     AddFrame(image, 4, 3, DistinctColors(2), Bytes(12, 0));
     EXPECT_EQ(image.Width(), 4);
     EXPECT_EQ(image.Height(), 3);
-    try {
-        image.SetWidth(3);
-        ADD_FAILURE() << "width accepted";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Image width too small for contained frames");
-    }
-    try {
-        image.SetHeight(2);
-        ADD_FAILURE() << "height accepted";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Image height too small for contained frames");
-    }
+    EXPECT_TRUE(warnings.empty()) << "a screen without a size is just given one";
+
+    ExpectError<GIFException>([&] { image.SetWidth(3); }, "Image width too small for contained frames");
+    ExpectError<GIFException>([&] { image.SetHeight(2); }, "Image height too small for contained frames");
     image.SetWidth(4);
     image.SetHeight(9);
     EXPECT_EQ(image.Width(), 4);
     EXPECT_EQ(image.Height(), 9);
+
+    // A wider frame widens the screen, never narrows its height, and says so.
+    AddFrame(image, 6, 2, DistinctColors(2), Bytes(12, 0));
+    EXPECT_EQ(image.Width(), 6);
+    EXPECT_EQ(image.Height(), 9);
+    EXPECT_EQ(warnings, (std::vector<std::string>{"Image width too small for contained frames",
+                                                  "Image exceeds Logical Screen size"}));
 }
 
 // ---- Failures ----
@@ -348,12 +340,7 @@ TEST(GifFile, LogicalScreenCannotShrinkBelowItsFrames) {
 TEST(GifFile, ImageWithoutFramesWritesNothing) {
     TGIFImage image;
     TMemoryStream stream;
-    try {
-        image.SaveToStream(stream);
-        ADD_FAILURE() << "saved";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Unsupported GIF version");
-    }
+    ExpectError<GIFException>([&] { image.SaveToStream(stream); }, "Unsupported GIF version");
     EXPECT_TRUE(stream.Bytes().empty());
 }
 
@@ -363,12 +350,7 @@ TEST(GifFile, IndexOutsideTheTableFailsAndKeepsWhatWasWritten) {
     indices[4000] = 200;
     AddFrame(image, 100, 50, DistinctColors(100), indices);
     TMemoryStream stream;
-    try {
-        image.SaveToStream(stream);
-        ADD_FAILURE() << "saved";
-    } catch (const GIFException& e) {
-        EXPECT_STREQ(e.what(), "Color not in color table");
-    }
+    ExpectError<GIFException>([&] { image.SaveToStream(stream); }, "Color not in color table");
     // Header, descriptor, 128-entry table, code size byte and whole sub-blocks.
     const std::size_t dataStart = 13 + 10 + 3 * 128;
     const Bytes& written = stream.Bytes();
@@ -385,12 +367,8 @@ TEST(GifFile, EveryShortWriteIsReported) {
     const Bytes whole = Save(image);
     for (std::size_t capacity = 0; capacity < whole.size(); ++capacity) {
         FullAfter stream(capacity);
-        try {
-            image.SaveToStream(stream);
-            ADD_FAILURE() << "no error with room for " << capacity << " bytes";
-        } catch (const StreamWriteError& e) {
-            EXPECT_STREQ(e.what(), "Stream write error");
-        }
+        ExpectError<StreamWriteError>([&] { image.SaveToStream(stream); }, "Stream write error",
+                                      "room for " + std::to_string(capacity) + " bytes");
         ASSERT_EQ(stream.Written(), Bytes(whole.begin(), whole.begin() + std::ptrdiff_t(capacity)));
     }
 }
@@ -415,16 +393,7 @@ TEST(GifFile, FileErrorsCarryThePlatformTexts) {
     image.AssignFrom(&b);
     TempDir dir;
     const std::string missing = dir.File("no-such-folder/shot0000.GIF");
-    try {
-        image.SaveToNamedFile(missing);
-        ADD_FAILURE() << "created";
-    } catch (const FileCreateError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot create file \"" + missing + "\". No such file or directory");
-    }
-    try {
-        image.SaveToNamedFile("/dev/full");
-        ADD_FAILURE() << "written";
-    } catch (const StreamWriteError& e) {
-        EXPECT_STREQ(e.what(), "Stream write error");
-    }
+    ExpectError<FileCreateError>([&] { image.SaveToNamedFile(missing); },
+                                 "Cannot create file \"" + missing + "\". No such file or directory");
+    ExpectError<StreamWriteError>([&] { image.SaveToNamedFile("/dev/full"); }, "Stream write error");
 }
