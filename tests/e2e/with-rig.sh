@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command on a private X desktop and returns its exit code:
-#   Xvfb (1920x1080, 24-bit), a private D-Bus session bus, openbox and trayer.
+#   Xvfb (1920x1080, 24-bit, or the --size given), a private D-Bus session bus, openbox and
+#   trayer.
 #
-#   with-rig.sh [--no-wm] [--no-tray] [--] COMMAND [ARG...]
+#   with-rig.sh [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--] COMMAND [ARG...]
 #
 # The command sees DISPLAY, XDG_RUNTIME_DIR (a fresh 0700 folder), DBUS_SESSION_BUS_ADDRESS
 # and QT_QPA_PLATFORM=xcb. Everything started here is stopped again on exit, newest first.
@@ -12,16 +13,20 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: $(basename "$0") [--no-wm] [--no-tray] [--] COMMAND [ARG...]" >&2
+  echo "usage: $(basename "$0") [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--] COMMAND [ARG...]" >&2
   exit 2
 }
 
 want_wm=1
 want_tray=1
+screen_size=1920x1080
 while (($#)); do
   case "$1" in
     --no-wm) want_wm=0; shift ;;
     --no-tray) want_tray=0; shift ;;
+    --size)
+      [[ ${2:-} =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || usage
+      screen_size=$2; shift 2 ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -107,7 +112,7 @@ unset WAYLAND_DISPLAY
 
 # 1. The X server. -displayfd picks a free display and writes its number once the server
 #    accepts connections; -noreset keeps the root picture when the last client leaves.
-Xvfb -screen 0 1920x1080x24 -nolisten tcp -noreset -displayfd 3 3>"$rig_dir/display" \
+Xvfb -screen 0 "${screen_size}x24" -nolisten tcp -noreset -displayfd 3 3>"$rig_dir/display" \
   >"$rig_dir/xvfb.log" 2>&1 </dev/null &
 started+=($!)
 wait_until "Xvfb" "$!" "$rig_dir/xvfb.log" file_has_line "$rig_dir/display"
