@@ -1,14 +1,11 @@
 // Orvik Pictavan: start-up. One instance at a time; the four windows are created in order
 // (settings, main, about, area pick) and the main window is shown.
-#include "app/Unit1.h"
+#include "app/forms.h"
 #include "app/application.h"
 #include "app/message_box.h"
 #include "app/program_folder.h"
 #include "platform/x11/qt_window_sync.h"
 #include "platform/x11/x11_desktop.h"
-#include "settings/Unit2.h"
-#include "settings/Unit3.h"
-#include "settings/Unit4.h"
 
 #include <cstdio>
 #include <memory>
@@ -16,18 +13,6 @@
 namespace {
 
 const char* const kRunningTitle = "Orvik Pictavan";
-
-// The windows that still exist, freed before the application object goes.
-void FreeForms() {
-    delete Form4;
-    delete Form2;
-    delete Form1;
-    delete Form3;
-    Form4 = nullptr;
-    Form2 = nullptr;
-    Form1 = nullptr;
-    Form3 = nullptr;
-}
 
 }  // namespace
 
@@ -52,18 +37,8 @@ int main(int argc, char** argv) {
     SetApplicationTitle(kRunningTitle);
     app.setQuitOnLastWindowClosed(false);
 
-    new TForm3();
-    SetApplicationErrorHandler([](const std::exception& error) {
-        if (Form1) Form1->ApplicationEvents1Exception(error);
-    });
-    new TForm1({&desktop->Screen(), &desktop->HotKey(), ProgramFolder(), SyncQtWindowSystem});
-    if (!Form1->ShutdownStarted()) {
-        new TForm2();
-        new TForm4();
-        Form1->show();
-    }
+    if (CreateForms({&desktop->Screen(), &desktop->HotKey(), ProgramFolder(), SyncQtWindowSystem})) Form1->show();
     const int result = app.exec();
-    SetApplicationErrorHandler({});
     FreeForms();
     return result;
 }

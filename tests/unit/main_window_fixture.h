@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/Unit1.h"
+#include "app/forms.h"
 #include "app/application.h"
 #include "app/message_box.h"
 #include "fake_hot_key.h"
@@ -20,30 +21,16 @@ class MainWindowTest : public ::testing::Test {
 public:
     void SetUp() override {
         SetMessagePresenter([this](MessageKind, const QString& text) { messages << text; });
-        SetApplicationErrorHandler([](const std::exception& error) {
-            if (Form1) Form1->ApplicationEvents1Exception(error);
-        });
         Create();
     }
 
     void Create() {
-        new TForm3(ProgramFolder());
-        new TForm1({&screen, &hotKey, ProgramFolder(), nullptr});
-        if (!Form2) new TForm2();
-        if (!Form4) new TForm4();
+        CreateForms({&screen, &hotKey, ProgramFolder(), nullptr});
     }
 
     void TearDown() override {
-        delete Form4;
-        delete Form2;
-        delete Form1;
-        delete Form3;
-        Form4 = nullptr;
-        Form2 = nullptr;
-        Form1 = nullptr;
-        Form3 = nullptr;
+        FreeForms();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        SetApplicationErrorHandler({});
         SetMessagePresenter({});
     }
 

@@ -19,9 +19,6 @@ class SettingsFileTest : public MainWindowTest {
 public:
     void SetUp() override {
         SetMessagePresenter([this](MessageKind, const QString& text) { messages << text; });
-        SetApplicationErrorHandler([](const std::exception& error) {
-            if (Form1) Form1->ApplicationEvents1Exception(error);
-        });
         setenv("XDG_CONFIG_HOME", dir.File("config").c_str(), 1);
     }
     void TearDown() override {

@@ -1,0 +1,30 @@
+#include "forms.h"
+
+#include "app/application.h"
+#include "settings/Unit2.h"
+#include "settings/Unit3.h"
+#include "settings/Unit4.h"
+
+bool CreateForms(const TForm1::Services& services) {
+    new TForm3(services.programFolder);
+    SetApplicationErrorHandler([](const std::exception& error) {
+        if (Form1) Form1->ApplicationEvents1Exception(error);
+    });
+    new TForm1(services);
+    if (Form1->ShutdownStarted()) return false;
+    new TForm2();
+    new TForm4();
+    return true;
+}
+
+void FreeForms() {
+    SetApplicationErrorHandler({});
+    delete Form4;
+    delete Form2;
+    delete Form1;
+    delete Form3;
+    Form4 = nullptr;
+    Form2 = nullptr;
+    Form1 = nullptr;
+    Form3 = nullptr;
+}
