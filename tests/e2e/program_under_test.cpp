@@ -196,7 +196,9 @@ ProgramProcess::~ProgramProcess() { Terminate(); }
 bool ProgramProcess::Running() {
     if (exitStatus_) return false;
     int status = 0;
-    const pid_t answer = waitpid(pid_, &status, WNOHANG);
+    pid_t answer;
+    while ((answer = waitpid(pid_, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
     if (answer == 0) return true;
     exitStatus_ = answer == pid_ ? StatusCode(status) : -1;
     return false;
