@@ -111,6 +111,15 @@ void TBitmap::Unshare() {
     if (pixels_ && pixels_.use_count() > 1) pixels_ = std::make_shared<Storage_t>(*pixels_);
 }
 
+void TBitmap::BeginOverwrite() {
+    if (!pixels_ || pixels_.use_count() == 1) return;
+    try {
+        pixels_ = std::make_shared<Storage_t>(pixels_->size(), std::uint8_t(0));
+    } catch (const std::bad_alloc&) {
+        throw OutOfResourcesError();
+    }
+}
+
 const std::uint8_t* TBitmap::ScanLine(std::int32_t row) const {
     if (!pixels_ || row < 0 || row >= height_) return nullptr;
     return pixels_->data() + Stride() * std::size_t(height_ - 1 - row);

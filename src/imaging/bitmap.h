@@ -51,6 +51,9 @@ public:
     // takes a private copy of shared storage.
     const std::uint8_t* ScanLine(std::int32_t row) const;
     std::uint8_t* ScanLine(std::int32_t row);
+    // The caller is about to write every pixel: storage shared with a copy is left to the
+    // copy and fresh (zeroed) storage taken, instead of copying a picture about to go.
+    void BeginOverwrite();
     // The storage as a BMP file holds it: bottom row first, Stride() * Height() bytes.
     const std::uint8_t* Storage() const { return pixels_ ? pixels_->data() : nullptr; }
     std::size_t StorageSize() const { return pixels_ ? pixels_->size() : 0; }

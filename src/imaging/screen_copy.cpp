@@ -23,6 +23,7 @@ void CopyScreenToBitmap(TBitmap& target, const TRect& source, const ScreenPixels
     const TRect covered = Intersect(Intersect(wanted, source), pixels.area);
     const std::size_t bpp = BytesPerPixel(target);
     const TPixelFormat format = target.PixelFormat();
+    target.BeginOverwrite();
 
     for (std::int32_t row = 0; row < height; ++row) {
         std::uint8_t* line = target.ScanLine(row);

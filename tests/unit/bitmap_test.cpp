@@ -225,3 +225,13 @@ TEST(BmpFile, FileErrorsCarryTheirTexts) {
         EXPECT_STREQ(e.what(), "Stream write error");
     }
 }
+
+TEST(Bitmap, OverwritingASharedBitmapLeavesTheCopyAlone) {
+    TBitmap a = MakeBitmap(3, 2, TPixelFormat::Bits24);
+    a.ScanLine(0)[0] = 9;
+    TBitmap copy = a;
+    a.BeginOverwrite();
+    EXPECT_FALSE(copy.SharesStorageWith(a));
+    EXPECT_EQ(copy.ScanLine(0)[0], 9);
+    EXPECT_EQ(a.StorageSize(), copy.StorageSize());
+}
