@@ -19,6 +19,7 @@
 #include <QFileDialog>
 #include <QFrame>
 #include <QTimer>
+#include <QWindow>
 
 #include <filesystem>
 
@@ -177,6 +178,7 @@ void TForm1::RegisterHotKey() {
     const bool registered =
         services_.hotKey && services_.hotKey->Register([this] { RunGuarded([this] { HotKeyMessage(kHotKeyId); }); });
     if (registered) return;
+    hotKeyRefused_ = true;
     ShowMessage(MessageKind::Plain, kHotKeyError);
     // The program ends at the first turn of the event loop, without the full shutdown, so
     // the settings file is left as it was.
@@ -226,8 +228,19 @@ void TForm1::paintEvent(QPaintEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    RunGuarded([this] { Panel6Click(); });
+    // The toolkit's quit closes every window first; when the program ends because the hot
+    // key was refused, that close must not turn into the full shutdown (which would write
+    // the settings file).
+    if (!hotKeyRefused_) RunGuarded([this] { Panel6Click(); });
     event->accept();
+}
+
+void TForm1::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // A window that never asked for a place of its own is placed afresh by the window
+    // manager each time it is mapped, so after a shot or a trip to the tray it would come
+    // back somewhere else. Asking for the place it has now keeps it where the user left it.
+    if (QWindow* window = windowHandle()) window->setPosition(window->position());
 }
 
 void TForm1::HotKeyMessage(int id) {

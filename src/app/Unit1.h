@@ -41,6 +41,9 @@ public:
         // Makes the window system act on the window changes made so far (a hidden window
         // is gone from the screen before the wait that follows).
         std::function<void()> syncWindows;
+        // Has the window mapped normally from now on, after the window manager brought it
+        // back from minimised by itself.
+        std::function<void(WId)> markMapsNormal = nullptr;
     };
 
     explicit TForm1(const Services& services, QWidget* parent = nullptr);
@@ -119,6 +122,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;      // FormPaint
     void closeEvent(QCloseEvent* event) override;      // FormCloseQuery
     void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void BuildControls();
@@ -135,6 +139,7 @@ private:
     bool shutdownStarted_ = false;
     bool handlingError_ = false;
     bool settingsReadFailed_ = false;
+    bool hotKeyRefused_ = false;
 };
 
 extern TForm1* Form1;

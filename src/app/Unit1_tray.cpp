@@ -25,6 +25,9 @@ void TForm1::kjh1Click() {
     InTray = false;
     TrayIcon->hide();
     showNormal();
+    // Brought back from the task bar by the window manager, the window would otherwise be
+    // minimised again by the next shot's hide and show.
+    if (services_.markMapsNormal) services_.markMapsNormal(winId());
 }
 
 void TForm1::changeEvent(QEvent* event) {

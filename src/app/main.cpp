@@ -37,7 +37,9 @@ int main(int argc, char** argv) {
     SetApplicationTitle(kRunningTitle);
     app.setQuitOnLastWindowClosed(false);
 
-    if (CreateForms({&desktop->Screen(), &desktop->HotKey(), ProgramFolder(), SyncQtWindowSystem})) Form1->show();
+    if (CreateForms({&desktop->Screen(), &desktop->HotKey(), ProgramFolder(), SyncQtWindowSystem,
+                     MarkWindowMapsNormal}))
+        Form1->show();
     const int result = app.exec();
     FreeForms();
     return result;
