@@ -1,0 +1,166 @@
+// The Print Screen hot key of the real program, pressed on the rig's keyboard through XTest:
+// it works from another program's window and with a lock key lit, not with a modifier held;
+// a press while a shot waits in the area pick asks for nothing; and a key already held by
+// another client ends the program with a message and leaves the settings alone.
+#include "desktop_watch.h"
+#include "program_under_test.h"
+#include "x11/x11_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace e2e {
+namespace {
+
+const char* const kPickTitle = "Selecione a área da tela";
+
+// The two corners of an area on the pick window, as a user clicks them.
+void PickArea(int x1, int y1, int x2, int y2) {
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(x1), std::to_string(y1), "click", "1"});
+    // Apart in time, so that the two clicks are not one double click.
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    RunTool({"xdotool", "mousemove", "--sync", std::to_string(x2), std::to_string(y2), "click", "1"});
+}
+
+int ShotFiles(const std::string& folder) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        count += entry.path().filename().string().starts_with("shot");
+    return count;
+}
+
+class HotKeyTest : public testing::Test {
+protected:
+    // Starts the program with `settings` (none when empty) and waits for its main window.
+    ProgramProcess& Start(const std::string& settings = {}) {
+        if (!settings.empty()) program_.WriteSettings(settings);
+        ProgramProcess& process = program_.Start();
+        main_ = process.WaitForMainWindow();
+        EXPECT_TRUE(main_) << "no main window; the program said:\n" << process.Stderr();
+        return process;
+    }
+
+    TestDisplay display_;
+    ProgramUnderTest program_;
+    std::optional<WindowId> main_;
+};
+
+TEST_F(HotKeyTest, PrintInAnotherProgramsWindowTakesAShotAroundWhichTheMainWindowHides) {
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    const xcb_window_t other = display_.CreateWindow({200, 150, 600, 450}, 0, "Another program", false);
+    display_.Map(other);
+    ASSERT_TRUE(ActivateWindow(other)) << "the other program's window did not become the active one";
+    MapEvents mainWindow(display_, *main_);
+    const WindowGeometry before = GeometryOf(*main_);
+
+    PressKey("Print");
+    EXPECT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
+    EXPECT_TRUE(process.WaitForMainWindow()) << "the main window did not come back after the shot";
+    EXPECT_EQ(mainWindow.Unmaps(), 1);
+    EXPECT_EQ(mainWindow.Maps(), 1);
+    const WindowGeometry after = GeometryOf(*main_);
+    EXPECT_EQ(after.x, before.x) << "the window came back elsewhere";
+    EXPECT_EQ(after.y, before.y) << "the window came back elsewhere";
+    display_.Destroy(other);
+}
+
+TEST_F(HotKeyTest, PrintWithAModifierHeldTakesNoShot) {
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    MapEvents mainWindow(display_, *main_);
+    for (const char* keys : {"ctrl+Print", "alt+Print", "shift+Print", "super+Print"}) PressKey(keys);
+    // Time for a wrong shot to show; the plain Print that follows proves the program was
+    // listening all along (had one of them started a shot, there would be two files).
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(ShotFiles(program_.Folder()), 0);
+    EXPECT_EQ(mainWindow.Unmaps(), 0);
+
+    PressKey("Print");
+    ASSERT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
+    EXPECT_TRUE(process.WaitForMainWindow());
+    EXPECT_EQ(ShotFiles(program_.Folder()), 1);
+    EXPECT_EQ(mainWindow.Unmaps(), 1);
+}
+
+struct LockKeyCase {
+    const char* key;
+    std::uint16_t modifier;  // the bit it lights in the keyboard's state on the rig's keymap
+};
+
+class LitLockKey : public HotKeyTest, public testing::WithParamInterface<LockKeyCase> {
+protected:
+    void TearDown() override {
+        // The rig's keyboard is shared by the tests that follow: put the lock out again.
+        if (display_.ModifierState() & GetParam().modifier) PressKey(GetParam().key);
+        EXPECT_FALSE(display_.ModifierState() & GetParam().modifier);
+    }
+};
+
+TEST_P(LitLockKey, PrintStillTakesAShot) {
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    PressKey(GetParam().key);
+    ASSERT_TRUE(PollUntil([&] { return (display_.ModifierState() & GetParam().modifier) != 0; }))
+        << GetParam().key << " did not light";
+    PressKey("Print");
+    EXPECT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, LitLockKey,
+                         testing::Values(LockKeyCase{"Num_Lock", XCB_MOD_MASK_2}, LockKeyCase{"Caps_Lock", XCB_MOD_MASK_LOCK}),
+                         [](const testing::TestParamInfo<LockKeyCase>& info) {
+                             return std::string(info.param.key).substr(0, std::string(info.param.key).find('_'));
+                         });
+
+TEST_F(HotKeyTest, PrintDuringTheAreaPickOfAShotStartsNoSecondShot) {
+    ProgramProcess& process = Start("[Flags]\nBMP256=0\nBMPTrue=1\n[Config]\nFull=0\nCut=1\n");
+    ASSERT_TRUE(main_);
+    PressKey("Print");
+    const std::optional<WindowId> pick = process.WaitForWindow(kPickTitle);
+    ASSERT_TRUE(pick) << process.Stderr();
+    PressKey("Print");
+    PressKey("Print");
+    PickArea(300, 200, 100, 400);
+    ASSERT_TRUE(process.WaitForWindowGone(*pick));
+    ASSERT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
+
+    // A press kept for later would open the pick again once the shot is done.
+    EXPECT_FALSE(PollUntil([&] { return process.FindWindow(kPickTitle).has_value(); }, std::chrono::seconds(1)))
+        << "a Print pressed during the pick started a second shot";
+    EXPECT_EQ(ShotFiles(program_.Folder()), 1);
+
+    // The key is still ours: the next press starts the next shot.
+    PressKey("Print");
+    const std::optional<WindowId> nextPick = process.WaitForWindow(kPickTitle);
+    ASSERT_TRUE(nextPick) << process.Stderr();
+    PickArea(10, 10, 30, 40);
+    EXPECT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0001.BMP")) << process.Stderr();
+    EXPECT_EQ(ShotFiles(program_.Folder()), 2);
+}
+
+TEST_F(HotKeyTest, PrintHeldByAnotherClientEndsTheProgramWithAMessageAndWritesNoSettings) {
+    for (xcb_keycode_t keycode : display_.PrintKeycodes())
+        ASSERT_TRUE(display_.GrabKey(keycode, 0)) << "Print is held already: is another instance still running?";
+
+    ProgramProcess& process = program_.Start();
+    // Captioned with the application's title; a dialog, not the main window.
+    const std::optional<WindowId> box = process.WaitForWindow("Orvik Pictavan");
+    ASSERT_TRUE(box) << "no message; the program said:\n" << process.Stderr();
+    EXPECT_NE(RunTool({"xprop", "-id", std::to_string(*box), "_NET_WM_WINDOW_TYPE"}).output.find("_NET_WM_WINDOW_TYPE_DIALOG"),
+              std::string::npos);
+    const WindowGeometry geometry = GeometryOf(*box);
+    EXPECT_FALSE(geometry.width == 431 && geometry.height == 324) << "the main window showed instead of the message";
+
+    PressKeyIn(*box, "Return");
+    EXPECT_EQ(process.WaitForExit(), 0) << process.Stderr();
+    EXPECT_FALSE(std::filesystem::exists(program_.SettingsPath())) << program_.ReadSettings();
+    EXPECT_EQ(ShotFiles(program_.Folder()), 0);
+}
+
+}  // namespace
+}  // namespace e2e

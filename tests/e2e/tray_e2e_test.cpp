@@ -1,0 +1,175 @@
+// The trips of the real program's main window to the tray and back, with the real tray host
+// of the rig (trayer) and real clicks: the "_" panel, a shot in the tray, the icon's left
+// click and its menu. Without a tray host (a rig started with --no-tray) the window goes to
+// the task bar instead and comes back from there.
+#include "desktop_watch.h"
+#include "program_under_test.h"
+#include "x11/x11_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace e2e {
+namespace {
+
+// The main window's "_" panel.
+constexpr int kToTrayX = 362 + 11, kToTrayY = 14 + 12;
+// Where a click on the icon lands, inside its 22 x 22 or larger square.
+constexpr int kIconX = 11, kIconY = 11;
+
+class TrayTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(TrayHostRunning(display_)) << "this rig has no tray host"; }
+
+    ProgramProcess& Start() {
+        ProgramProcess& process = program_.Start();
+        main_ = process.WaitForMainWindow();
+        EXPECT_TRUE(main_) << "no main window; the program said:\n" << process.Stderr();
+        return process;
+    }
+
+    // "_": true once the main window is unmapped and the icon is in the tray.
+    std::optional<WindowId> ToTray(ProgramProcess& process) {
+        EXPECT_FALSE(FindTrayIcon(process)) << "an icon in the tray while the window is shown";
+        Click(*main_, kToTrayX, kToTrayY);
+        if (!PollUntil([&] { return MapStateOf(*main_) == "IsUnMapped"; })) {
+            ADD_FAILURE() << "the main window is still " << MapStateOf(*main_);
+            return std::nullopt;
+        }
+        const std::optional<WindowId> icon = WaitForTrayIcon(process);
+        EXPECT_TRUE(icon) << "no icon in the tray; the program said:\n" << process.Stderr();
+        return icon;
+    }
+
+    std::optional<WindowId> OpenMenu(ProgramProcess& process, WindowId icon) {
+        Click(icon, kIconX, kIconY, 3);
+        const std::optional<WindowId> menu = WaitForPopupMenu(process);
+        EXPECT_TRUE(menu) << "no menu on a right click; the program said:\n" << process.Stderr();
+        return menu;
+    }
+
+    TestDisplay display_;
+    ProgramUnderTest program_;
+    std::optional<WindowId> main_;
+};
+
+TEST_F(TrayTest, TheClosePanelsNeighbourSendsTheWindowToTheTrayAndALeftClickBringsItBack) {
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    const WindowGeometry shown = GeometryOf(*main_);
+    const std::optional<WindowId> icon = ToTray(process);
+    ASSERT_TRUE(icon);
+    EXPECT_FALSE(process.FindWindow("Orvik Pictavan")) << "a window titled as the main window is still shown";
+
+    Click(*icon, kIconX, kIconY);
+    ASSERT_TRUE(process.WaitForMainWindow()) << process.Stderr();
+    EXPECT_TRUE(PollUntil([&] { return !FindTrayIcon(process); })) << "the icon stayed in the tray";
+    const WindowGeometry back = GeometryOf(*main_);
+    EXPECT_EQ(back.x, shown.x);
+    EXPECT_EQ(back.y, shown.y);
+
+    // Shown again: a shot hides the window for its duration and shows it afterwards.
+    MapEvents mainWindow(display_, *main_);
+    PressKey("Print");
+    ASSERT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
+    EXPECT_TRUE(process.WaitForMainWindow());
+    EXPECT_EQ(mainWindow.Unmaps(), 1);
+    EXPECT_EQ(mainWindow.Maps(), 1);
+}
+
+TEST_F(TrayTest, AShotInTheTrayLeavesTheWindowHiddenAndCancelarChangesNothing) {
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    MapEvents mainWindow(display_, *main_);
+    const std::optional<WindowId> icon = ToTray(process);
+    ASSERT_TRUE(icon);
+
+    PressKey("Print");
+    ASSERT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
+    // The menu opens only once the shot's handler has returned, so every change that the
+    // shot made to the window has reached the server by then.
+    const std::optional<WindowId> menu = OpenMenu(process, *icon);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(mainWindow.Maps(), 0) << "the window was shown during or after the shot in the tray";
+    EXPECT_EQ(MapStateOf(*main_), "IsUnMapped");
+    // The menu opens at the cursor, shifted as far as the screen's edge asks.
+    const WindowGeometry menuPlace = GeometryOf(*menu);
+    const WindowGeometry iconPlace = GeometryOf(*icon);
+    EXPECT_TRUE(menuPlace.Contains(iconPlace.x + kIconX, menuPlace.y)) << menuPlace.x << "," << menuPlace.y;
+    EXPECT_EQ(menuPlace.y, iconPlace.y + kIconY);
+
+    ChooseFromMenu(*menu, TrayMenuItem::Cancelar);
+    EXPECT_TRUE(process.WaitForWindowGone(*menu)) << "the menu stayed open";
+    EXPECT_TRUE(process.Running());
+    EXPECT_EQ(MapStateOf(*main_), "IsUnMapped");
+    EXPECT_EQ(FindTrayIcon(process), icon);
+    EXPECT_FALSE(std::filesystem::exists(program_.SettingsPath()));
+    EXPECT_EQ(mainWindow.Maps(), 0);
+
+    const std::optional<WindowId> again = OpenMenu(process, *icon);
+    ASSERT_TRUE(again);
+    ChooseFromMenu(*again, TrayMenuItem::Restaurar);
+    EXPECT_TRUE(process.WaitForMainWindow()) << "\"&Restaurar\" did not bring the window back";
+    EXPECT_TRUE(PollUntil([&] { return !FindTrayIcon(process); })) << "the icon stayed in the tray";
+}
+
+TEST_F(TrayTest, FecharInTheIconsMenuWritesTheSettingsAndEndsTheProgram) {
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    const WindowGeometry shown = GeometryOf(*main_);
+    const std::optional<WindowId> icon = ToTray(process);
+    ASSERT_TRUE(icon);
+    const std::optional<WindowId> menu = OpenMenu(process, *icon);
+    ASSERT_TRUE(menu);
+
+    ChooseFromMenu(*menu, TrayMenuItem::Fechar);
+    EXPECT_EQ(process.WaitForExit(), 0) << process.Stderr();
+    const std::string settings = program_.ReadSettings();
+    // The position of the window even though it was hidden in the tray.
+    EXPECT_EQ(settings.rfind("[PosWin]\nX=" + std::to_string(shown.x) + "\nY=" + std::to_string(shown.y) + "\n", 0), 0u)
+        << settings;
+    EXPECT_NE(settings.find("\nIntervalo=0"), std::string::npos) << settings;
+}
+
+// Runs on a rig without a tray host only (tests/e2e/with-rig.sh --no-tray).
+class NoTrayHost : public testing::Test {
+protected:
+    void SetUp() override {
+        if (TrayHostRunning(display_)) GTEST_SKIP() << "needs a rig without a tray host (--no-tray)";
+    }
+
+    TestDisplay display_;
+    ProgramUnderTest program_;
+};
+
+TEST_F(NoTrayHost, TheWindowGoesToTheTaskBarAndComesBackOutOfTheTray) {
+    ProgramProcess& process = program_.Start();
+    const std::optional<WindowId> main = process.WaitForMainWindow();
+    ASSERT_TRUE(main) << process.Stderr();
+
+    Click(*main, kToTrayX, kToTrayY);
+    EXPECT_TRUE(PollUntil([&] { return Iconified(*main); })) << "the window was not minimised";
+    EXPECT_TRUE(process.WaitForWindowGone(*main));
+    EXPECT_FALSE(FindTrayIcon(process));
+
+    RunTool({"xdotool", "windowactivate", std::to_string(*main)});
+    ASSERT_TRUE(process.WaitForMainWindow()) << "activating the minimised window did not bring it back";
+    EXPECT_TRUE(PollUntil([&] { return !Iconified(*main); }));
+
+    // Out of the tray: a shot hides the window for its duration and shows it afterwards.
+    MapEvents mainWindow(display_, *main);
+    PressKey("Print");
+    ASSERT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
+    EXPECT_TRUE(process.WaitForMainWindow());
+    EXPECT_EQ(mainWindow.Unmaps(), 1);
+    EXPECT_EQ(mainWindow.Maps(), 1);
+
+    process.Close(*main);
+    EXPECT_EQ(process.WaitForExit(), 0) << process.Stderr();
+}
+
+}  // namespace
+}  // namespace e2e
