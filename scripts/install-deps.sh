@@ -12,7 +12,7 @@ PACKAGES=(
   # fonts the windows are drawn with (Arial-compatible metrics)
   fonts-liberation fontconfig
   # test and benchmark libraries, independent decoders
-  libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libjpeg-turbo-progs
+  libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libjpeg-turbo-progs libxcb-xtest0-dev
   # the X test rig
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
 )

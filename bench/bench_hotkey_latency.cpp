@@ -1,0 +1,350 @@
+// How long a user waits for a shot: from the Print key going down (pressed through XTest, as
+// the keyboard would) to the shot file closed by the running program, which waits in the tray
+// as it usually does. One program per format, whole screen at 1920 x 1080, the realistic
+// screen picture on the root. Beside it, measured in the same run, the floor: one bare
+// MIT-SHM grab of the same screen plus one raw write of its bytes.
+//
+// The figures are steady-state ones (the program has taken a shot before), wall-clock time,
+// the mean of the presses. Needs the full rig, tray host included:
+//   tests/e2e/with-rig.sh bench_hotkey_latency
+#include "ratio_report.h"
+#include "screen_picture.h"
+
+#include <benchmark/benchmark.h>
+#include <xcb/shm.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/inotify.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr xcb_keysym_t kPrintKeysym = 0xff61;
+constexpr auto kAnswerTimeout = std::chrono::seconds(20);
+// After a file is closed the program still previews and counts the shot; a press before it
+// is ready again would be dropped, as any press during a shot is.
+constexpr auto kSettleAfterShot = std::chrono::milliseconds(150);
+constexpr int kPresses = 20;
+constexpr int kFloorRuns = 50;
+
+struct Format {
+    const char* key;        // its flag in the settings file
+    const char* extension;
+    double target;          // the ratio to the floor we aim to stay within
+};
+// The bitmaps are a grab, a conversion and a write, as the floor is, and the key's road to
+// the program should add little. GIF and JPEG are bound by their encoders (bench_gif and
+// bench_jpeg measure those); their aims here only catch a road that grows past that.
+const Format kFormats[] = {
+    {"BMPTrue", ".BMP", 3.0}, {"BMP256", ".BMP", 3.0}, {"GIF", ".GIF", 6.0}, {"JPG", ".JPG", 15.0}};
+
+fs::path BuiltProgram() {
+    const char* fromEnvironment = std::getenv("PICTAVAN_PROGRAM");
+    return fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment) : fs::path(PICTAVAN_PROGRAM);
+}
+
+// Our own connection: the picture on the root, the key presses and the floor's grabs.
+class Display {
+public:
+    Display() : c_(xcb_connect(nullptr, nullptr)) {
+        if (!xcb_connection_has_error(c_)) screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
+    }
+    ~Display() { xcb_disconnect(c_); }
+
+    bool Usable() const { return screen_ && screen_->width_in_pixels >= kWidth && screen_->height_in_pixels >= kHeight; }
+    xcb_connection_t* c() const { return c_; }
+    xcb_window_t Root() const { return screen_->root; }
+
+    void ShowPicture() {
+        const ScreenPicture picture = MakeScreenPicture(kWidth, kHeight);
+        const xcb_gcontext_t gc = xcb_generate_id(c_);
+        xcb_create_gc(c_, gc, Root(), 0, nullptr);
+        const int bandRows = std::max(1, int(xcb_get_maximum_request_length(c_) * 4 / picture.Stride()) - 1);
+        for (int top = 0; top < kHeight; top += bandRows) {
+            const int rows = std::min(bandRows, kHeight - top);
+            xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, Root(), gc, kWidth, std::uint16_t(rows), 0, std::int16_t(top), 0,
+                          screen_->root_depth, std::uint32_t(picture.Stride() * std::size_t(rows)),
+                          picture.bgrx.data() + picture.Stride() * std::size_t(top));
+        }
+        xcb_free_gc(c_, gc);
+        Sync();
+    }
+
+    xcb_keycode_t PrintKeycode() {
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
+        xcb_keycode_t* codes = symbols ? xcb_key_symbols_get_keycode(symbols, kPrintKeysym) : nullptr;
+        const xcb_keycode_t code = codes ? codes[0] : 0;
+        std::free(codes);
+        if (symbols) xcb_key_symbols_free(symbols);
+        return code;
+    }
+
+    // Down and up, as one press; the time is taken as the requests leave.
+    Clock::time_point PressKey(xcb_keycode_t keycode) {
+        xcb_test_fake_input(c_, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, Root(), 0, 0, 0);
+        xcb_test_fake_input(c_, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, Root(), 0, 0, 0);
+        const Clock::time_point sent = Clock::now();
+        xcb_flush(c_);
+        return sent;
+    }
+
+    void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+private:
+    xcb_connection_t* c_;
+    const xcb_screen_t* screen_ = nullptr;
+};
+
+Display& X() {
+    static Display display;
+    return display;
+}
+
+// A shared-memory segment attached to the server, for the floor's grabs.
+class ShmSegment {
+public:
+    explicit ShmSegment(std::size_t bytes) : bytes_(bytes) {
+        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
+        data_ = shmat(id, nullptr, 0);
+        segment_ = xcb_generate_id(X().c());
+        std::free(xcb_request_check(X().c(), xcb_shm_attach_checked(X().c(), segment_, std::uint32_t(id), 0)));
+        shmctl(id, IPC_RMID, nullptr);
+    }
+    ~ShmSegment() {
+        xcb_shm_detach(X().c(), segment_);
+        shmdt(data_);
+    }
+    void GrabScreen() {
+        std::free(xcb_shm_get_image_reply(X().c(),
+                                          xcb_shm_get_image(X().c(), X().Root(), 0, 0, kWidth, kHeight, ~0u,
+                                                            XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
+                                          nullptr));
+    }
+    const void* Data() const { return data_; }
+    std::size_t Bytes() const { return bytes_; }
+
+private:
+    std::size_t bytes_;
+    void* data_ = nullptr;
+    xcb_shm_seg_t segment_ = 0;
+};
+
+// Runs a command-line tool; its standard output.
+std::string ToolOutput(const std::vector<std::string>& argv) {
+    int ends[2];
+    if (pipe(ends) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    // A window that goes away between the search and its look at it makes xdotool complain.
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = argv;
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    const bool spawned = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ends[1]);
+    std::string output;
+    char buffer[512];
+    for (ssize_t n; spawned && (n = read(ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, std::size_t(n));
+    close(ends[0]);
+    if (spawned) waitpid(pid, nullptr, 0);
+    return output;
+}
+
+// The program in a folder of its own, started with a settings file that chooses the format,
+// the whole screen, that folder as the destination and the start in the tray.
+class RunningProgram {
+public:
+    explicit RunningProgram(const Format& format) : format_(format) {
+        char pattern[] = "/tmp/pictavan-latency-XXXXXX";
+        folder_ = mkdtemp(pattern);
+        program_ = folder_ / "pictavan";
+        fs::copy_file(BuiltProgram(), program_);
+        std::ofstream settings(folder_ / "pictavan.ini");
+        settings << "[Flags]\n";
+        for (const Format& f : kFormats) settings << f.key << "=" << (f.key == format.key) << "\n";
+        settings << "JPGQuality=100\n[Diretorio]\nDestino=" << folder_.string() << "/\n"
+                 << "[Config]\nFull=1\nTray=1\n";
+        settings.close();
+        const std::string path = program_.string();
+        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder_ / "output.log").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        watch_ = inotify_init1(IN_CLOEXEC);
+        inotify_add_watch(watch_, folder_.c_str(), IN_CLOSE_WRITE);
+    }
+    ~RunningProgram() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(watch_);
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // In the tray: its icon is the one visible window of its class, the main window hidden.
+    bool WaitUntilInTray() {
+        const auto deadline = Clock::now() + kAnswerTimeout;
+        const std::string pid = std::to_string(pid_);
+        while (Clock::now() < deadline) {
+            const bool mainShown =
+                !ToolOutput({"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Orvik Pictavan$"})
+                     .empty();
+            const bool classShown =
+                !ToolOutput({"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--classname", "pictavan"})
+                     .empty();
+            if (!mainShown && classShown) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // One press of Print; the time until the shot file was closed, or nothing.
+    std::optional<double> PressAndTime(xcb_keycode_t print) {
+        const std::string name = std::string("shot0000") + format_.extension;
+        const Clock::time_point pressed = X().PressKey(print);
+        const std::optional<Clock::time_point> closed = WaitForClose(name);
+        if (!closed) return std::nullopt;
+        const double seconds = std::chrono::duration<double>(*closed - pressed).count();
+        // The next shot takes the same number again, so every press costs the same search.
+        fs::remove(folder_ / name);
+        std::this_thread::sleep_for(kSettleAfterShot);
+        return seconds;
+    }
+
+    fs::path Folder() const { return folder_; }
+
+private:
+    std::optional<Clock::time_point> WaitForClose(const std::string& name) {
+        alignas(inotify_event) char buffer[4096];
+        const auto deadline = Clock::now() + kAnswerTimeout;
+        while (Clock::now() < deadline) {
+            pollfd ready{watch_, POLLIN, 0};
+            if (poll(&ready, 1, 100) <= 0) continue;
+            const Clock::time_point seen = Clock::now();
+            const ssize_t n = read(watch_, buffer, sizeof buffer);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->len > 0 && name == event->name) return seen;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return std::nullopt;
+    }
+
+    const Format& format_;
+    fs::path folder_;
+    fs::path program_;
+    pid_t pid_ = 0;
+    int watch_ = -1;
+};
+
+void BM_Floor(benchmark::State& state) {
+    ShmSegment frame(std::size_t(kWidth) * kHeight * 4);
+    char pattern[] = "/tmp/pictavan-latency-floor-XXXXXX";
+    const fs::path folder = mkdtemp(pattern);
+    const std::string path = (folder / "floor.raw").string();
+    for (auto _ : state) {
+        // A new file each time, as each shot is.
+        unlink(path.c_str());
+        const Clock::time_point start = Clock::now();
+        frame.GrabScreen();
+        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (write(fd, frame.Data(), frame.Bytes()) != ssize_t(frame.Bytes())) state.SkipWithError("short write");
+        close(fd);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    fs::remove_all(folder);
+}
+
+void BM_PrintToFileInTray(benchmark::State& state, const Format& format) {
+    const xcb_keycode_t print = X().PrintKeycode();
+    RunningProgram program(format);
+    if (!print || !program.WaitUntilInTray()) {
+        state.SkipWithError("the program did not reach the tray (is the rig's tray host running?)");
+        return;
+    }
+    if (!program.PressAndTime(print)) {  // the first shot of a run also fills the colour lookup
+        state.SkipWithError("no shot file after Print");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<double> seconds = program.PressAndTime(print);
+        if (!seconds) {
+            state.SkipWithError("no shot file after Print");
+            return;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+
+std::string Name(const std::string& benchmark, int iterations) {
+    return benchmark + "/iterations:" + std::to_string(iterations) + "/manual_time";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!X().Usable()) {
+        std::fprintf(stderr, "needs an X server of at least %dx%d with a tray host: run through tests/e2e/with-rig.sh\n",
+                     kWidth, kHeight);
+        return 1;
+    }
+    X().ShowPicture();
+    // Each format's presses right after a floor of their own, so that a change in the
+    // machine's load between the two stays small.
+    std::vector<RatioSpec> ratios;
+    for (const Format& format : kFormats) {
+        const std::string floor = std::string("BM_Floor_before_") + format.key;
+        const std::string print = std::string("BM_PrintToFileInTray_") + format.key;
+        benchmark::RegisterBenchmark(floor.c_str(), BM_Floor)
+            ->UseManualTime()
+            ->Iterations(kFloorRuns)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(print.c_str(), [&format](benchmark::State& s) { BM_PrintToFileInTray(s, format); })
+            ->UseManualTime()
+            ->Iterations(kPresses)
+            ->Unit(benchmark::kMillisecond);
+        ratios.push_back({std::string("Print to ") + format.key + " file, in the tray / floor 1920x1080",
+                          Name(print, kPresses), Name(floor, kFloorRuns), format.target});
+    }
+    return RunBenchmarksWithRatios(ratios);
+}
