@@ -2,12 +2,11 @@
 // it works from another program's window and with a lock key lit, not with a modifier held;
 // a press while a shot waits in the area pick asks for nothing; and a key already held by
 // another client ends the program with a message and leaves the settings alone.
-#include "desktop_watch.h"
-#include "program_under_test.h"
-#include "x11/x11_test_support.h"
+#include "program_on_rig.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -18,14 +17,6 @@ namespace {
 
 const char* const kPickTitle = "Selecione a área da tela";
 
-// The two corners of an area on the pick window, as a user clicks them.
-void PickArea(int x1, int y1, int x2, int y2) {
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(x1), std::to_string(y1), "click", "1"});
-    // Apart in time, so that the two clicks are not one double click.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    RunTool({"xdotool", "mousemove", "--sync", std::to_string(x2), std::to_string(y2), "click", "1"});
-}
-
 int ShotFiles(const std::string& folder) {
     int count = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -33,21 +24,7 @@ int ShotFiles(const std::string& folder) {
     return count;
 }
 
-class HotKeyTest : public testing::Test {
-protected:
-    // Starts the program with `settings` (none when empty) and waits for its main window.
-    ProgramProcess& Start(const std::string& settings = {}) {
-        if (!settings.empty()) program_.WriteSettings(settings);
-        ProgramProcess& process = program_.Start();
-        main_ = process.WaitForMainWindow();
-        EXPECT_TRUE(main_) << "no main window; the program said:\n" << process.Stderr();
-        return process;
-    }
-
-    TestDisplay display_;
-    ProgramUnderTest program_;
-    std::optional<WindowId> main_;
-};
+using HotKeyTest = ProgramOnRigTest;
 
 TEST_F(HotKeyTest, PrintInAnotherProgramsWindowTakesAShotAroundWhichTheMainWindowHides) {
     ProgramProcess& process = Start();
@@ -55,17 +32,7 @@ TEST_F(HotKeyTest, PrintInAnotherProgramsWindowTakesAShotAroundWhichTheMainWindo
     const xcb_window_t other = display_.CreateWindow({200, 150, 600, 450}, 0, "Another program", false);
     display_.Map(other);
     ASSERT_TRUE(ActivateWindow(other)) << "the other program's window did not become the active one";
-    MapEvents mainWindow(display_, *main_);
-    const WindowGeometry before = GeometryOf(*main_);
-
-    PressKey("Print");
-    EXPECT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
-    EXPECT_TRUE(process.WaitForMainWindow()) << "the main window did not come back after the shot";
-    EXPECT_EQ(mainWindow.Unmaps(), 1);
-    EXPECT_EQ(mainWindow.Maps(), 1);
-    const WindowGeometry after = GeometryOf(*main_);
-    EXPECT_EQ(after.x, before.x) << "the window came back elsewhere";
-    EXPECT_EQ(after.y, before.y) << "the window came back elsewhere";
+    ExpectShotAroundHiddenWindow(display_, process, *main_, program_.Folder() + "shot0000.BMP");
     display_.Destroy(other);
 }
 
@@ -125,7 +92,7 @@ TEST_F(HotKeyTest, PrintDuringTheAreaPickOfAShotStartsNoSecondShot) {
     ASSERT_TRUE(pick) << process.Stderr();
     PressKey("Print");
     PressKey("Print");
-    PickArea(300, 200, 100, 400);
+    PickAreaWithTwoClicks(300, 200, 100, 400);
     ASSERT_TRUE(process.WaitForWindowGone(*pick));
     ASSERT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
 
@@ -138,7 +105,7 @@ TEST_F(HotKeyTest, PrintDuringTheAreaPickOfAShotStartsNoSecondShot) {
     PressKey("Print");
     const std::optional<WindowId> nextPick = process.WaitForWindow(kPickTitle);
     ASSERT_TRUE(nextPick) << process.Stderr();
-    PickArea(10, 10, 30, 40);
+    PickAreaWithTwoClicks(10, 10, 30, 40);
     EXPECT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0001.BMP")) << process.Stderr();
     EXPECT_EQ(ShotFiles(program_.Folder()), 2);
 }

@@ -3,19 +3,16 @@
 // second run starts with them in force (in the tray, the area, the pointer, the format and
 // its quality, the destination, the start-up entry) and writes back the very same file.
 #include "decoded_shot.h"
-#include "desktop_watch.h"
-#include "program_under_test.h"
+#include "program_on_rig.h"
 #include "unit/jpeg_file_check.h"
 #include "unit/test_files.h"
 #include "x11/x11_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -141,11 +138,7 @@ protected:
         ClickAt(*settings, kRecortar);
         const std::optional<WindowId> pick = process.WaitForWindow(kPickTitle);
         ASSERT_TRUE(pick) << process.Stderr();
-        RunTool({"xdotool", "mousemove", "--sync", std::to_string(kAreaFirstClick.x), std::to_string(kAreaFirstClick.y),
-                 "click", "1"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));  // not a double click
-        RunTool({"xdotool", "mousemove", "--sync", std::to_string(kAreaSecondClick.x),
-                 std::to_string(kAreaSecondClick.y), "click", "1"});
+        PickAreaWithTwoClicks(kAreaFirstClick.x, kAreaFirstClick.y, kAreaSecondClick.x, kAreaSecondClick.y);
         ASSERT_TRUE(process.WaitForWindowGone(*pick));
         settings = WaitForWindowOfSize(process, kSettingsWidth, kSettingsHeight);
         ASSERT_TRUE(settings) << "the settings window did not come back after the pick";

@@ -2,9 +2,7 @@
 // of the rig (trayer) and real clicks: the "_" panel, a shot in the tray, the icon's left
 // click and its menu. Without a tray host (a rig started with --no-tray) the window goes to
 // the task bar instead and comes back from there.
-#include "desktop_watch.h"
-#include "program_under_test.h"
-#include "x11/x11_test_support.h"
+#include "program_on_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -20,16 +18,9 @@ constexpr int kToTrayX = 362 + 11, kToTrayY = 14 + 12;
 // Where a click on the icon lands, inside its 22 x 22 or larger square.
 constexpr int kIconX = 11, kIconY = 11;
 
-class TrayTest : public testing::Test {
+class TrayTest : public ProgramOnRigTest {
 protected:
     void SetUp() override { ASSERT_TRUE(TrayHostRunning(display_)) << "this rig has no tray host"; }
-
-    ProgramProcess& Start() {
-        ProgramProcess& process = program_.Start();
-        main_ = process.WaitForMainWindow();
-        EXPECT_TRUE(main_) << "no main window; the program said:\n" << process.Stderr();
-        return process;
-    }
 
     // "_": true once the main window is unmapped and the icon is in the tray.
     std::optional<WindowId> ToTray(ProgramProcess& process) {
@@ -50,10 +41,6 @@ protected:
         EXPECT_TRUE(menu) << "no menu on a right click; the program said:\n" << process.Stderr();
         return menu;
     }
-
-    TestDisplay display_;
-    ProgramUnderTest program_;
-    std::optional<WindowId> main_;
 };
 
 TEST_F(TrayTest, TheClosePanelsNeighbourSendsTheWindowToTheTrayAndALeftClickBringsItBack) {
@@ -72,12 +59,7 @@ TEST_F(TrayTest, TheClosePanelsNeighbourSendsTheWindowToTheTrayAndALeftClickBrin
     EXPECT_EQ(back.y, shown.y);
 
     // Shown again: a shot hides the window for its duration and shows it afterwards.
-    MapEvents mainWindow(display_, *main_);
-    PressKey("Print");
-    ASSERT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
-    EXPECT_TRUE(process.WaitForMainWindow());
-    EXPECT_EQ(mainWindow.Unmaps(), 1);
-    EXPECT_EQ(mainWindow.Maps(), 1);
+    ExpectShotAroundHiddenWindow(display_, process, *main_, program_.Folder() + "shot0000.BMP");
 }
 
 TEST_F(TrayTest, AShotInTheTrayLeavesTheWindowHiddenAndCancelarChangesNothing) {
@@ -135,20 +117,17 @@ TEST_F(TrayTest, FecharInTheIconsMenuWritesTheSettingsAndEndsTheProgram) {
 }
 
 // Runs on a rig without a tray host only (tests/e2e/with-rig.sh --no-tray).
-class NoTrayHost : public testing::Test {
+class NoTrayHost : public ProgramOnRigTest {
 protected:
     void SetUp() override {
         if (TrayHostRunning(display_)) GTEST_SKIP() << "needs a rig without a tray host (--no-tray)";
     }
-
-    TestDisplay display_;
-    ProgramUnderTest program_;
 };
 
 TEST_F(NoTrayHost, TheWindowGoesToTheTaskBarAndComesBackOutOfTheTray) {
-    ProgramProcess& process = program_.Start();
-    const std::optional<WindowId> main = process.WaitForMainWindow();
-    ASSERT_TRUE(main) << process.Stderr();
+    ProgramProcess& process = Start();
+    const std::optional<WindowId> main = main_;
+    ASSERT_TRUE(main);
 
     Click(*main, kToTrayX, kToTrayY);
     EXPECT_TRUE(PollUntil([&] { return Iconified(*main); })) << "the window was not minimised";
@@ -159,13 +138,10 @@ TEST_F(NoTrayHost, TheWindowGoesToTheTaskBarAndComesBackOutOfTheTray) {
     ASSERT_TRUE(process.WaitForMainWindow()) << "activating the minimised window did not bring it back";
     EXPECT_TRUE(PollUntil([&] { return !Iconified(*main); }));
 
-    // Out of the tray: a shot hides the window for its duration and shows it afterwards.
-    MapEvents mainWindow(display_, *main);
-    PressKey("Print");
-    ASSERT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
-    EXPECT_TRUE(process.WaitForMainWindow());
-    EXPECT_EQ(mainWindow.Unmaps(), 1);
-    EXPECT_EQ(mainWindow.Maps(), 1);
+    // Out of the tray: a shot hides the window for its duration and shows it afterwards,
+    // and does not minimise it again.
+    ExpectShotAroundHiddenWindow(display_, process, *main, program_.Folder() + "shot0000.BMP");
+    EXPECT_FALSE(Iconified(*main));
 
     process.Close(*main);
     EXPECT_EQ(process.WaitForExit(), 0) << process.Stderr();
