@@ -43,7 +43,7 @@ protected:
     }
 };
 
-TEST_F(TrayTest, TheClosePanelsNeighbourSendsTheWindowToTheTrayAndALeftClickBringsItBack) {
+TEST_F(TrayTest, TheUnderscorePanelSendsTheWindowToTheTrayAndALeftPressOnTheIconBringsItBack) {
     ProgramProcess& process = Start();
     ASSERT_TRUE(main_);
     const WindowGeometry shown = GeometryOf(*main_);
@@ -51,8 +51,13 @@ TEST_F(TrayTest, TheClosePanelsNeighbourSendsTheWindowToTheTrayAndALeftClickBrin
     ASSERT_TRUE(icon);
     EXPECT_FALSE(process.FindWindow("Orvik Pictavan")) << "a window titled as the main window is still shown";
 
-    Click(*icon, kIconX, kIconY);
-    ASSERT_TRUE(process.WaitForMainWindow()) << process.Stderr();
+    // Back at the press already, before the button is let go.
+    RunTool({"xdotool", "mousemove", "--window", std::to_string(*icon), std::to_string(kIconX), std::to_string(kIconY),
+             "mousedown", "1"});
+    const bool backWhilePressed = process.WaitForMainWindow().has_value();
+    RunTool({"xdotool", "mouseup", "1"});
+    ASSERT_TRUE(backWhilePressed || process.WaitForMainWindow()) << process.Stderr();
+    EXPECT_TRUE(backWhilePressed) << "the window came back only when the button was let go";
     EXPECT_TRUE(PollUntil([&] { return !FindTrayIcon(process); })) << "the icon stayed in the tray";
     const WindowGeometry back = GeometryOf(*main_);
     EXPECT_EQ(back.x, shown.x);
