@@ -1,5 +1,6 @@
 // The GIF encoder on the 8-bit indices of a realistic screen picture, beside giflib's
 // encoder on the same indices with the same 256-entry palette, both writing into memory.
+#include "bench_support.h"
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
 #include "imaging/screen_copy.h"
@@ -89,10 +90,6 @@ void BM_GifGiflib(benchmark::State& state) {
     state.counters["out_bytes"] = double(out.size());
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
-}
-
 BENCHMARK(BM_GifOurs)->Apply(Sizes);
 BENCHMARK(BM_GifGiflib)->Apply(Sizes);
 
@@ -100,10 +97,7 @@ BENCHMARK(BM_GifGiflib)->Apply(Sizes);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::vector<RatioSpec> ratios;
-    for (const char* size : {"1920/1080", "3840/2160"}) {
-        const std::string s = std::string("/") + size + "/real_time";
-        ratios.push_back({std::string("GIF encode / giflib encode ") + size, "BM_GifOurs" + s, "BM_GifGiflib" + s, 1.0});
-    }
-    return RunBenchmarksWithRatios(ratios);
+    return RunBenchmarksWithRatios(RatioSpecsForSizes("/real_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
+        return {{"GIF encode / giflib encode " + name.size.InName(), name("BM_GifOurs"), name("BM_GifGiflib"), 1.0}};
+    }));
 }

@@ -8,15 +8,13 @@
 // the mean of the presses. Needs the full rig, tray host included:
 //   tests/e2e/with-rig.sh bench_hotkey_latency
 #include "ratio_report.h"
-#include "screen_picture.h"
+#include "rig_display.h"
 
 #include <benchmark/benchmark.h>
-#include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -31,8 +29,6 @@
 #include <spawn.h>
 #include <string>
 #include <sys/inotify.h>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -73,32 +69,14 @@ fs::path BuiltProgram() {
 // Our own connection: the picture on the root, the key presses and the floor's grabs.
 class Display {
 public:
-    Display() : c_(xcb_connect(nullptr, nullptr)) {
-        if (!xcb_connection_has_error(c_)) screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    }
-    ~Display() { xcb_disconnect(c_); }
+    bool Usable() const { return rig_.Connected() && rig_.Holds(kWidth, kHeight); }
+    xcb_connection_t* c() const { return rig_.c(); }
+    xcb_window_t Root() const { return rig_.Root(); }
 
-    bool Usable() const { return screen_ && screen_->width_in_pixels >= kWidth && screen_->height_in_pixels >= kHeight; }
-    xcb_connection_t* c() const { return c_; }
-    xcb_window_t Root() const { return screen_->root; }
-
-    void ShowPicture() {
-        const ScreenPicture picture = MakeScreenPicture(kWidth, kHeight);
-        const xcb_gcontext_t gc = xcb_generate_id(c_);
-        xcb_create_gc(c_, gc, Root(), 0, nullptr);
-        const int bandRows = std::max(1, int(xcb_get_maximum_request_length(c_) * 4 / picture.Stride()) - 1);
-        for (int top = 0; top < kHeight; top += bandRows) {
-            const int rows = std::min(bandRows, kHeight - top);
-            xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, Root(), gc, kWidth, std::uint16_t(rows), 0, std::int16_t(top), 0,
-                          screen_->root_depth, std::uint32_t(picture.Stride() * std::size_t(rows)),
-                          picture.bgrx.data() + picture.Stride() * std::size_t(top));
-        }
-        xcb_free_gc(c_, gc);
-        Sync();
-    }
+    void ShowPicture() { rig_.Show(kWidth, kHeight); }
 
     xcb_keycode_t PrintKeycode() {
-        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
+        xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c());
         xcb_keycode_t* codes = symbols ? xcb_key_symbols_get_keycode(symbols, kPrintKeysym) : nullptr;
         const xcb_keycode_t code = codes ? codes[0] : 0;
         std::free(codes);
@@ -108,53 +86,21 @@ public:
 
     // Down and up, as one press; the time is taken as the requests leave.
     Clock::time_point PressKey(xcb_keycode_t keycode) {
-        xcb_test_fake_input(c_, XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, Root(), 0, 0, 0);
-        xcb_test_fake_input(c_, XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, Root(), 0, 0, 0);
+        xcb_test_fake_input(c(), XCB_KEY_PRESS, keycode, XCB_CURRENT_TIME, Root(), 0, 0, 0);
+        xcb_test_fake_input(c(), XCB_KEY_RELEASE, keycode, XCB_CURRENT_TIME, Root(), 0, 0, 0);
         const Clock::time_point sent = Clock::now();
-        xcb_flush(c_);
+        xcb_flush(c());
         return sent;
     }
 
-    void Sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
 private:
-    xcb_connection_t* c_;
-    const xcb_screen_t* screen_ = nullptr;
+    RigDisplay rig_;
 };
 
 Display& X() {
     static Display display;
     return display;
 }
-
-// A shared-memory segment attached to the server, for the floor's grabs.
-class ShmSegment {
-public:
-    explicit ShmSegment(std::size_t bytes) : bytes_(bytes) {
-        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        data_ = shmat(id, nullptr, 0);
-        segment_ = xcb_generate_id(X().c());
-        std::free(xcb_request_check(X().c(), xcb_shm_attach_checked(X().c(), segment_, std::uint32_t(id), 0)));
-        shmctl(id, IPC_RMID, nullptr);
-    }
-    ~ShmSegment() {
-        xcb_shm_detach(X().c(), segment_);
-        shmdt(data_);
-    }
-    void GrabScreen() {
-        std::free(xcb_shm_get_image_reply(X().c(),
-                                          xcb_shm_get_image(X().c(), X().Root(), 0, 0, kWidth, kHeight, ~0u,
-                                                            XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
-                                          nullptr));
-    }
-    const void* Data() const { return data_; }
-    std::size_t Bytes() const { return bytes_; }
-
-private:
-    std::size_t bytes_;
-    void* data_ = nullptr;
-    xcb_shm_seg_t segment_ = 0;
-};
 
 // Runs a command-line tool; its standard output.
 std::string ToolOutput(const std::vector<std::string>& argv) {
@@ -277,7 +223,7 @@ private:
 };
 
 void BM_Floor(benchmark::State& state) {
-    ShmSegment frame(std::size_t(kWidth) * kHeight * 4);
+    ShmFrame frame(X().c(), std::size_t(kWidth) * kHeight * 4);
     char pattern[] = "/tmp/pictavan-latency-floor-XXXXXX";
     const fs::path folder = mkdtemp(pattern);
     const std::string path = (folder / "floor.raw").string();
@@ -285,7 +231,7 @@ void BM_Floor(benchmark::State& state) {
         // A new file each time, as each shot is.
         unlink(path.c_str());
         const Clock::time_point start = Clock::now();
-        frame.GrabScreen();
+        frame.Grab(X().Root(), kWidth, kHeight);
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (write(fd, frame.Data(), frame.Bytes()) != ssize_t(frame.Bytes())) state.SkipWithError("short write");
         close(fd);

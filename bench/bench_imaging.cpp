@@ -1,5 +1,6 @@
 // The screen-to-bitmap conversions and the BMP save, beside a memcpy of the same 32-bit
 // frame and a raw write of the same bytes.
+#include "bench_support.h"
 #include "imaging/bitmap.h"
 #include "imaging/screen_copy.h"
 #include "ratio_report.h"
@@ -10,7 +11,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <map>
-#include <stdlib.h>
 #include <string>
 #include <unistd.h>
 
@@ -22,14 +22,6 @@ const ScreenPicture& Picture(int w, int h) {
     auto it = cache.find(key);
     if (it == cache.end()) it = cache.emplace(key, MakeScreenPicture(w, h)).first;
     return it->second;
-}
-
-std::string BenchFile(const char* name) {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/pictavan-bench-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir + "/" + name;
 }
 
 TBitmap ShotOf(const ScreenPicture& pic, TPixelFormat format) {
@@ -84,10 +76,6 @@ void BM_SaveBmp24(benchmark::State& state) {
     for (auto _ : state) b.SaveToFile(path);
 }
 
-void Sizes(benchmark::internal::Benchmark* b) {
-    b->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond);
-}
-
 BENCHMARK(BM_MemcpyFrame)->Apply(Sizes);
 BENCHMARK(BM_Convert24)->Apply(Sizes);
 BENCHMARK(BM_Convert8Warm)->Apply(Sizes);
@@ -98,15 +86,12 @@ BENCHMARK(BM_SaveBmp24)->Apply(Sizes);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    std::vector<RatioSpec> ratios;
-    for (const char* size : {"1920/1080", "3840/2160"}) {
-        const std::string s = std::string("/") + size + "/real_time";
-        ratios.push_back({std::string("24-bit conversion / memcpy of frame ") + size, "BM_Convert24" + s,
-                          "BM_MemcpyFrame" + s, 3.0});
-        ratios.push_back({std::string("warm 8-bit conversion / 24-bit conversion ") + size, "BM_Convert8Warm" + s,
-                          "BM_Convert24" + s, 2.0});
-        ratios.push_back({std::string("BMP save / raw write of same bytes ") + size, "BM_SaveBmp24" + s,
-                          "BM_RawWrite24" + s, 1.5});
-    }
-    return RunBenchmarksWithRatios(ratios);
+    return RunBenchmarksWithRatios(RatioSpecsForSizes("/real_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
+        const std::string size = name.size.InName();
+        return {
+            {"24-bit conversion / memcpy of frame " + size, name("BM_Convert24"), name("BM_MemcpyFrame"), 3.0},
+            {"warm 8-bit conversion / 24-bit conversion " + size, name("BM_Convert8Warm"), name("BM_Convert24"), 2.0},
+            {"BMP save / raw write of same bytes " + size, name("BM_SaveBmp24"), name("BM_RawWrite24"), 1.5},
+        };
+    }));
 }

@@ -5,6 +5,7 @@
 // is CPU time: of the compressing thread, or of the whole cjpeg process (user + system); and
 // each iteration reports the best of a few runs, as other programs on the same cores still
 // slow single runs down by a fifth and more.
+#include "bench_support.h"
 #include "imaging/bitmap.h"
 #include "imaging/jpeg_image.h"
 #include "imaging/screen_copy.h"
@@ -17,7 +18,6 @@
 #include <fstream>
 #include <map>
 #include <spawn.h>
-#include <stdlib.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -45,14 +45,6 @@ TBitmap Shot(int width, int height) {
         CopyScreenToBitmap(b, {0, 0, width, height}, {pic.bgrx.data(), pic.Stride(), {0, 0, width, height}});
     }
     return it->second;
-}
-
-std::string BenchFile(const std::string& name) {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/pictavan-bench-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir + "/" + name;
 }
 
 std::vector<std::uint8_t> OurFile(const TBitmap& shot) {
@@ -193,35 +185,24 @@ void BM_JpegCjpegProcess(benchmark::State& state) {
     }
 }
 
-// Each size's three figures are measured one right after the other, so that a change in the
-// machine's load between them stays small.
-void RegisterForSize(int width, int height) {
-    const std::pair<const char*, void (*)(benchmark::State&)> benchmarks[] = {
-        {"BM_JpegBareLibrary", BM_JpegBareLibrary},
-        {"BM_JpegOurs", BM_JpegOurs},
-        {"BM_JpegCjpegProcess", BM_JpegCjpegProcess},
-    };
-    for (const auto& [name, function] : benchmarks)
-        benchmark::RegisterBenchmark(name, function)
-            ->Args({width, height})
-            ->UseManualTime()
-            ->MinTime(2.0)
-            ->Unit(benchmark::kMillisecond);
+void RegisterForSize(const BenchSize& size) {
+    RegisterManualTimedAt({{"BM_JpegBareLibrary", BM_JpegBareLibrary},
+                           {"BM_JpegOurs", BM_JpegOurs},
+                           {"BM_JpegCjpegProcess", BM_JpegCjpegProcess}},
+                          size, 2.0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RegisterForSize(1920, 1080);
-    RegisterForSize(3840, 2160);
-    std::vector<RatioSpec> ratios;
-    for (const char* size : {"1920/1080", "3840/2160"}) {
-        const std::string s = std::string("/") + size + "/min_time:2.000/manual_time";
-        ratios.push_back({std::string("JPEG writer / bare libjpeg-turbo ") + size, "BM_JpegOurs" + s,
-                          "BM_JpegBareLibrary" + s, 1.05});
-        ratios.push_back({std::string("JPEG writer / cjpeg process ") + size, "BM_JpegOurs" + s,
-                          "BM_JpegCjpegProcess" + s, 1.0});
-    }
-    return RunBenchmarksWithRatios(ratios);
+    for (const BenchSize& size : kBenchSizes) RegisterForSize(size);
+    return RunBenchmarksWithRatios(
+        RatioSpecsForSizes("/min_time:2.000/manual_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
+            const std::string size = name.size.InName();
+            return {
+                {"JPEG writer / bare libjpeg-turbo " + size, name("BM_JpegOurs"), name("BM_JpegBareLibrary"), 1.05},
+                {"JPEG writer / cjpeg process " + size, name("BM_JpegOurs"), name("BM_JpegCjpegProcess"), 1.0},
+            };
+        }));
 }

@@ -11,6 +11,7 @@
 // Needs an X server as large as the largest size: run it through
 //   tests/e2e/with-rig.sh --no-wm --no-tray --size 3840x2160 bench_shot
 // (on the default 1920x1080 rig the 3840x2160 figures are skipped).
+#include "bench_support.h"
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
 #include "imaging/jpeg_image.h"
@@ -18,25 +19,19 @@
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_error.h"
 #include "ratio_report.h"
-#include "screen_picture.h"
+#include "rig_display.h"
 
 #include <benchmark/benchmark.h>
-#include <xcb/shm.h>
-#include <xcb/xcb.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <spawn.h>
-#include <stdlib.h>
 #include <string>
-#include <sys/ipc.h>
-#include <sys/shm.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -49,62 +44,10 @@ enum class Format { BMP256, BMPTrue, GIF, JPG };
 
 constexpr int kRunsPerIteration = 5;
 
-const std::string& BenchDir() {
-    static const std::string dir = [] {
-        char pattern[] = "/tmp/pictavan-bench-XXXXXX";
-        return std::string(mkdtemp(pattern));
-    }();
-    return dir;
-}
-
-std::string BenchFile(const std::string& name) { return BenchDir() + "/" + name; }
-
 // Our own connection: shows the picture of the size under test on the root, and grabs for
 // the floor.
-class RawDisplay {
-public:
-    RawDisplay() : c_(xcb_connect(nullptr, nullptr)) {
-        if (xcb_connection_has_error(c_)) return;
-        screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-    }
-    ~RawDisplay() { xcb_disconnect(c_); }
-
-    bool Connected() const { return screen_ != nullptr; }
-    bool Holds(int width, int height) const {
-        return width <= screen_->width_in_pixels && height <= screen_->height_in_pixels;
-    }
-
-    // The realistic picture of this size at the screen's top-left corner (once per size).
-    void Show(int width, int height) {
-        if (shownWidth_ == width && shownHeight_ == height) return;
-        const ScreenPicture picture = MakeScreenPicture(width, height);
-        const xcb_gcontext_t gc = xcb_generate_id(c_);
-        xcb_create_gc(c_, gc, screen_->root, 0, nullptr);
-        const int bandRows = std::max(1, int(xcb_get_maximum_request_length(c_) * 4 / picture.Stride()) - 1);
-        for (int top = 0; top < height; top += bandRows) {
-            const int rows = std::min(bandRows, height - top);
-            xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, screen_->root, gc, std::uint16_t(width), std::uint16_t(rows),
-                          0, std::int16_t(top), 0, screen_->root_depth,
-                          std::uint32_t(picture.Stride() * std::size_t(rows)),
-                          picture.bgrx.data() + picture.Stride() * std::size_t(top));
-        }
-        xcb_free_gc(c_, gc);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-        shownWidth_ = width;
-        shownHeight_ = height;
-    }
-
-    xcb_connection_t* c() const { return c_; }
-    xcb_window_t Root() const { return screen_->root; }
-
-private:
-    xcb_connection_t* c_;
-    const xcb_screen_t* screen_ = nullptr;
-    int shownWidth_ = 0, shownHeight_ = 0;
-};
-
-RawDisplay& Raw() {
-    static RawDisplay display;
+RigDisplay& Raw() {
+    static RigDisplay display;
     return display;
 }
 
@@ -112,36 +55,6 @@ X11Desktop& Desktop() {
     static std::unique_ptr<X11Desktop> desktop = X11Desktop::Connect();
     return *desktop;
 }
-
-// A shared-memory segment attached to the server, for the floor's grabs.
-class ShmFrame {
-public:
-    ShmFrame(xcb_connection_t* c, std::size_t bytes) : c_(c), bytes_(bytes) {
-        const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
-        data_ = shmat(id, nullptr, 0);
-        segment_ = xcb_generate_id(c);
-        std::free(xcb_request_check(c, xcb_shm_attach_checked(c, segment_, std::uint32_t(id), 0)));
-        shmctl(id, IPC_RMID, nullptr);
-    }
-    ~ShmFrame() {
-        xcb_shm_detach(c_, segment_);
-        shmdt(data_);
-    }
-    void Grab(xcb_window_t root, int width, int height) {
-        std::free(xcb_shm_get_image_reply(c_,
-                                          xcb_shm_get_image(c_, root, 0, 0, std::uint16_t(width), std::uint16_t(height),
-                                                            ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
-                                          nullptr));
-    }
-    const void* Data() const { return data_; }
-    std::size_t Bytes() const { return bytes_; }
-
-private:
-    xcb_connection_t* c_;
-    std::size_t bytes_;
-    void* data_ = nullptr;
-    xcb_shm_seg_t segment_ = 0;
-};
 
 double SecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
@@ -267,24 +180,18 @@ void BM_ScrotJpeg(benchmark::State& state) {
     });
 }
 
-// A size's figures are measured one right after the other, so that a change in the
-// machine's load between them stays small.
-void RegisterForSize(int width, int height) {
-    const std::vector<std::pair<std::string, std::function<void(benchmark::State&)>>> benchmarks = {
-        {"BM_Floor", BM_Floor},
-        {"BM_ShotBMPTrue", [](benchmark::State& s) { BM_Shot(s, Format::BMPTrue); }},
-        {"BM_ShotBMP256", [](benchmark::State& s) { BM_Shot(s, Format::BMP256); }},
-        {"BM_ShotGIF", [](benchmark::State& s) { BM_Shot(s, Format::GIF); }},
-        {"BM_ShotJPG", [](benchmark::State& s) { BM_Shot(s, Format::JPG); }},
-        {"BM_JpegCompressAlone", BM_JpegCompressAlone},
-        {"BM_ScrotJpeg", BM_ScrotJpeg},
-    };
-    for (const auto& [name, function] : benchmarks)
-        benchmark::RegisterBenchmark(name.c_str(), function)
-            ->Args({width, height})
-            ->UseManualTime()
-            ->MinTime(1.0)
-            ->Unit(benchmark::kMillisecond);
+void RegisterForSize(const BenchSize& size) {
+    RegisterManualTimedAt(
+        {
+            {"BM_Floor", BM_Floor},
+            {"BM_ShotBMPTrue", [](benchmark::State& s) { BM_Shot(s, Format::BMPTrue); }},
+            {"BM_ShotBMP256", [](benchmark::State& s) { BM_Shot(s, Format::BMP256); }},
+            {"BM_ShotGIF", [](benchmark::State& s) { BM_Shot(s, Format::GIF); }},
+            {"BM_ShotJPG", [](benchmark::State& s) { BM_Shot(s, Format::JPG); }},
+            {"BM_JpegCompressAlone", BM_JpegCompressAlone},
+            {"BM_ScrotJpeg", BM_ScrotJpeg},
+        },
+        size, 1.0);
 }
 
 }  // namespace
@@ -298,22 +205,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (!Raw().Connected()) return 1;
-    std::vector<RatioSpec> ratios;
-    for (const auto& [width, height] : {std::pair{1920, 1080}, std::pair{3840, 2160}}) {
-        RegisterForSize(width, height);
-        const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        auto name = [&](const char* benchmark) {
-            return std::string(benchmark) + "/" + std::to_string(width) + "/" + std::to_string(height) +
-                   "/min_time:1.000/manual_time";
-        };
-        ratios.push_back({"BMPTrue shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMPTrue"),
-                          name("BM_Floor"), 3.0});
-        ratios.push_back({"BMP256 shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMP256"),
-                          name("BM_Floor"), 3.0});
-        ratios.push_back({"GIF shot / scrot -q 100 JPEG process " + size, name("BM_ShotGIF"), name("BM_ScrotJpeg"), 1.0});
-        ratios.push_back({"JPG shot / JPEG compression alone " + size, name("BM_ShotJPG"), name("BM_JpegCompressAlone"),
-                          1.1});
-    }
+    for (const BenchSize& size : kBenchSizes) RegisterForSize(size);
+    const std::vector<RatioSpec> ratios =
+        RatioSpecsForSizes("/min_time:1.000/manual_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
+            const std::string size = name.size.InText();
+            return {
+                {"BMPTrue shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMPTrue"), name("BM_Floor"), 3.0},
+                {"BMP256 shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMP256"), name("BM_Floor"), 3.0},
+                {"GIF shot / scrot -q 100 JPEG process " + size, name("BM_ShotGIF"), name("BM_ScrotJpeg"), 1.0},
+                {"JPG shot / JPEG compression alone " + size, name("BM_ShotJPG"), name("BM_JpegCompressAlone"), 1.1},
+            };
+        });
     const int result = RunBenchmarksWithRatios(ratios);
     std::filesystem::remove_all(BenchDir());
     return result;
