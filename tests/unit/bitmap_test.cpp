@@ -1,3 +1,4 @@
+#include "bitmap_helpers.h"
 #include "imaging/bitmap.h"
 #include "imaging/errors.h"
 #include "imaging/stream.h"
@@ -9,14 +10,6 @@
 #include <cstring>
 
 namespace {
-
-TBitmap MakeBitmap(std::int32_t w, std::int32_t h, TPixelFormat format) {
-    TBitmap b;
-    b.SetWidth(w);
-    b.SetHeight(h);
-    b.SetPixelFormat(format);
-    return b;
-}
 
 std::vector<std::uint8_t> SaveToMemory(const TBitmap& b) {
     TMemoryStream s;

@@ -1,17 +1,10 @@
+#include "bitmap_helpers.h"
 #include "fake_screen.h"
 #include "imaging/screen_copy.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TBitmap MakeBitmap(std::int32_t w, std::int32_t h, TPixelFormat format) {
-    TBitmap b;
-    b.SetWidth(w);
-    b.SetHeight(h);
-    b.SetPixelFormat(format);
-    return b;
-}
 
 std::uint32_t Pixel24(const TBitmap& b, int x, int y) {
     const std::uint8_t* p = b.ScanLine(y) + 3 * x;

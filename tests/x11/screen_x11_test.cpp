@@ -4,6 +4,7 @@
 #include "imaging/halftone_palette.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_screen.h"
+#include "unit/bitmap_helpers.h"
 #include "x11_test_support.h"
 
 #include <gtest/gtest.h>
@@ -21,14 +22,6 @@ std::uint32_t Pattern(int x, int y) {
     const std::uint32_t g = std::uint32_t(y * 3 ^ x) & 0xFF;
     const std::uint32_t b = std::uint32_t(x * y / 7) & 0xFF;
     return r << 16 | g << 8 | b;
-}
-
-TBitmap MakeBitmap(const TRect& r, TPixelFormat format) {
-    TBitmap b;
-    b.SetWidth(std::int32_t(r.Width()));
-    b.SetHeight(std::int32_t(r.Height()));
-    b.SetPixelFormat(format);
-    return b;
 }
 
 std::uint32_t Pixel24(const TBitmap& b, int x, int y) {
