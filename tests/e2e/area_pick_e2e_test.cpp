@@ -2,6 +2,7 @@
 // a shot in the pick-at-each-shot mode read back pixel by pixel, and the shot timer in the
 // tray.
 #include "decoded_shot.h"
+#include "desktop_watch.h"
 #include "known_picture.h"
 #include "program_under_test.h"
 #include "x11/x11_test_support.h"
@@ -63,46 +64,6 @@ std::string Settings(const std::string& folder, const std::string& mode, const s
     for (const char* key : {"Full", "Window", "Cut", "Area"}) text << key << "=" << (key == mode) << "\n";
     text << timer;
     return text.str();
-}
-
-struct Geometry {
-    long x = -1, y = -1, width = -1, height = -1;
-};
-
-Geometry GeometryOf(WindowId window) {
-    const std::string info = RunTool({"xwininfo", "-id", std::to_string(window)}).output;
-    return {NumberAfter(info, "Absolute upper-left X:"), NumberAfter(info, "Absolute upper-left Y:"),
-            NumberAfter(info, "Width:"), NumberAfter(info, "Height:")};
-}
-
-// A visible window of the process with the given size (the settings window has no title).
-std::optional<WindowId> WaitForWindowOfSize(ProgramProcess& process, long width, long height) {
-    std::optional<WindowId> found;
-    PollUntil([&] {
-        const ToolResult r = RunTool({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(process.Pid()), "."});
-        std::istringstream ids(r.output);
-        for (WindowId id; ids >> id;) {
-            const Geometry g = GeometryOf(id);
-            if (g.width == width && g.height == height) return (found = id).has_value();
-        }
-        return false;
-    });
-    return found;
-}
-
-// The program's icon in the tray: a small visible window of its class.
-std::optional<WindowId> WaitForTrayIcon() {
-    std::optional<WindowId> found;
-    PollUntil([&] {
-        const ToolResult r = RunTool({"xdotool", "search", "--onlyvisible", "--classname", "pictavan"});
-        std::istringstream ids(r.output);
-        for (WindowId id; ids >> id;) {
-            const Geometry g = GeometryOf(id);
-            if (g.width > 0 && g.width <= 48 && g.height <= 48) return (found = id).has_value();
-        }
-        return false;
-    });
-    return found;
 }
 
 void ClickOnScreen(int x, int y) {
@@ -203,7 +164,7 @@ TEST_F(AreaPickE2eTest, TimedShotsComeAboutOnceASecondInTheTrayAndNoneWhileTheWi
     // (one more for the time it took to see the first file).
     EXPECT_LE(ShotFiles(folder) - 1, int(seconds) + 1) << "after " << seconds << " s";
 
-    const std::optional<WindowId> icon = WaitForTrayIcon();
+    const std::optional<WindowId> icon = WaitForTrayIcon(process);
     ASSERT_TRUE(icon);
     Click(*icon, 11, 11);
     ASSERT_TRUE(process.WaitForMainWindow());
