@@ -62,14 +62,14 @@ void TForm1::BuildControls() {
     Label1 = NewLabel(Panel1, "Label1", "Formato", 8, 8);
     Label1->setFont(Skin::ArialFont(11, true));
     Label1->resize(46, 14);
-    RadioButton1 = NewRadio(Panel1, "RadioButton1", "BMP 256", 8, 32, 89, 17);
+    RadioButton1 = NewControl<QRadioButton>(Panel1, "RadioButton1", "BMP 256", 8, 32, 89, 17);
     RadioButton1->setToolTip("Bitmap de 256 cores");
     RadioButton1->setChecked(true);
-    RadioButton3 = NewRadio(Panel1, "RadioButton3", "BMP True", 8, 48, 89, 17);
+    RadioButton3 = NewControl<QRadioButton>(Panel1, "RadioButton3", "BMP True", 8, 48, 89, 17);
     RadioButton3->setToolTip("Bitmap de 16/24/32 bit True Color");
-    RadioButton4 = NewRadio(Panel1, "RadioButton4", "GIF 256", 8, 64, 89, 17);
+    RadioButton4 = NewControl<QRadioButton>(Panel1, "RadioButton4", "GIF 256", 8, 64, 89, 17);
     RadioButton4->setToolTip("GIF de 256 cores");
-    RadioButton2 = NewRadio(Panel1, "RadioButton2", "JPEG - JPG", 8, 80, 89, 17);
+    RadioButton2 = NewControl<QRadioButton>(Panel1, "RadioButton2", "JPEG - JPG", 8, 80, 89, 17);
     RadioButton2->setToolTip("Imagem JPG");
     TrackBar1 = new QSlider(Qt::Horizontal, Panel1);
     Place(TrackBar1, "TrackBar1", 8, 96, 81, 17);
@@ -107,9 +107,9 @@ void TForm1::BuildControls() {
     Panel6 = new TButtonPanel("X", this);
     Place(Panel6, "Panel6", 389, 14, 23, 25);
     Panel6->setFont(Skin::ArialFont(13, true));
-    Button2 = NewButton(this, "Button2", "&Ajuda && About", 16, 253, 105, 25);
-    Button3 = NewButton(this, "Button3", "&Configurações", 328, 283, 84, 21);
-    Button1 = NewButton(this, "Button1", "&Selecionar", 246, 283, 78, 21);
+    Button2 = NewControl<QPushButton>(this, "Button2", "&Ajuda && About", 16, 253, 105, 25);
+    Button3 = NewControl<QPushButton>(this, "Button3", "&Configurações", 328, 283, 84, 21);
+    Button1 = NewControl<QPushButton>(this, "Button1", "&Selecionar", 246, 283, 78, 21);
     Button1->setVisible(false);
 
     PopupMenu1 = new QMenu(this);

@@ -15,31 +15,10 @@ QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int lef
     return label;
 }
 
-QRadioButton* NewRadio(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                       int height) {
-    auto* radio = new QRadioButton(text, parent);
-    Place(radio, name, left, top, width, height);
-    return radio;
-}
-
-QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                    int height) {
-    auto* check = new QCheckBox(text, parent);
-    Place(check, name, left, top, width, height);
-    return check;
-}
-
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
                    int height, bool readOnly) {
-    auto* edit = new QLineEdit(text, parent);
-    Place(edit, name, left, top, width, height);
+    auto* edit = NewControl<QLineEdit>(parent, name, text, left, top, width, height);
     edit->setReadOnly(readOnly);
     return edit;
 }
 
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                       int height) {
-    auto* button = new QPushButton(text, parent);
-    Place(button, name, left, top, width, height);
-    return button;
-}

@@ -16,11 +16,14 @@ void SetClientArea(QWidget* window, int width, int height);
 void Place(QWidget* w, const char* name, int left, int top, int width, int height);
 // A label at (left, top) sized to its text.
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text, int left, int top);
-QRadioButton* NewRadio(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                       int height);
-QCheckBox* NewCheck(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                    int height);
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
                    int height, bool readOnly);
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
-                       int height);
+
+// A control that shows a text (a radio button, check box or button), placed.
+template <class Control>
+Control* NewControl(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
+                    int height) {
+    auto* control = new Control(text, parent);
+    Place(control, name, left, top, width, height);
+    return control;
+}

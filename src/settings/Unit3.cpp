@@ -65,10 +65,10 @@ void TForm3::BuildControls() {
     Panel1->setFrameShape(QFrame::Panel);
     Panel1->setFrameShadow(QFrame::Raised);
     Place(Panel1, "Panel1", 16, 57, 264, 262);
-    RadioButton1 = NewRadio(Panel1, "RadioButton1", "A tela toda", 5, 3, 113, 17);
-    RadioButton2 = NewRadio(Panel1, "RadioButton2", "Somente a janela ativa", 5, 20, 140, 17);
-    RadioButton3 = NewRadio(Panel1, "RadioButton3", "Uma área determinada da tela", 5, 37, 172, 17);
-    RadioButton4 = NewRadio(Panel1, "RadioButton4", "Uma área pré-definida:", 5, 55, 132, 17);
+    RadioButton1 = NewControl<QRadioButton>(Panel1, "RadioButton1", "A tela toda", 5, 3, 113, 17);
+    RadioButton2 = NewControl<QRadioButton>(Panel1, "RadioButton2", "Somente a janela ativa", 5, 20, 140, 17);
+    RadioButton3 = NewControl<QRadioButton>(Panel1, "RadioButton3", "Uma área determinada da tela", 5, 37, 172, 17);
+    RadioButton4 = NewControl<QRadioButton>(Panel1, "RadioButton4", "Uma área pré-definida:", 5, 55, 132, 17);
     RadioButton1->setChecked(true);
     Label5 = NewLabel(Panel1, "Label5", "Esquerda", 24, 72);
     Edit2 = NewEdit(Panel1, "Edit2", "000", 71, 70, 31, 17, true);
@@ -78,10 +78,10 @@ void TForm3::BuildControls() {
     Edit4 = NewEdit(Panel1, "Edit4", "000", 71, 87, 31, 17, true);
     Label8 = NewLabel(Panel1, "Label8", "Baixo", 119, 89);
     Edit5 = NewEdit(Panel1, "Edit5", "000", 148, 87, 31, 17, true);
-    Button2 = NewButton(Panel1, "Button2", "&Recortar", 184, 70, 74, 33);
-    incluimouse = NewCheck(Panel1, "incluimouse", "Incluir ponteiro do mouse na captura", 7, 112, 194, 17);
-    CTimer = NewCheck(Panel1, "CTimer", "Ativar shots automáticos por temporizador", 7, 131, 250, 17);
-    Chorainicial = NewCheck(Panel1, "Chorainicial", "Horário Inicial:", 20, 152, 86, 17);
+    Button2 = NewControl<QPushButton>(Panel1, "Button2", "&Recortar", 184, 70, 74, 33);
+    incluimouse = NewControl<QCheckBox>(Panel1, "incluimouse", "Incluir ponteiro do mouse na captura", 7, 112, 194, 17);
+    CTimer = NewControl<QCheckBox>(Panel1, "CTimer", "Ativar shots automáticos por temporizador", 7, 131, 250, 17);
+    Chorainicial = NewControl<QCheckBox>(Panel1, "Chorainicial", "Horário Inicial:", 20, 152, 86, 17);
     Chorainicial->setEnabled(false);
     HIH = new TSpinEdit({0, 23, 1, 2, false}, Panel1);
     Place(HIH, "HIH", 108, 148, 38, 23);
@@ -90,7 +90,7 @@ void TForm3::BuildControls() {
     Label10->adjustSize();
     HIM = new TSpinEdit({0, 59, 5, 2, true}, Panel1);
     Place(HIM, "HIM", 158, 148, 38, 23);
-    Chorafinal = NewCheck(Panel1, "Chorafinal", "Horário Final:", 20, 177, 85, 17);
+    Chorafinal = NewControl<QCheckBox>(Panel1, "Chorafinal", "Horário Final:", 20, 177, 85, 17);
     Chorafinal->setEnabled(false);
     HFH = new TSpinEdit({0, 23, 1, 2, false}, Panel1);
     Place(HFH, "HFH", 108, 173, 38, 23);
@@ -103,8 +103,8 @@ void TForm3::BuildControls() {
     tempo = new TSpinEdit({0, 999999, 100, 6, true}, Panel1);
     Place(tempo, "tempo", 108, 198, 88, 23);
     Label13 = NewLabel(Panel1, "Label13", "(msecs)", 199, 203);
-    initwin = NewCheck(Panel1, "initwin", "Iniciar com o Windows", 7, 224, 146, 17);
-    CheckBox1 = NewCheck(Panel1, "CheckBox1", "Iniciar minimizado no tray", 7, 240, 146, 17);
+    initwin = NewControl<QCheckBox>(Panel1, "initwin", "Iniciar com o Windows", 7, 224, 146, 17);
+    CheckBox1 = NewControl<QCheckBox>(Panel1, "CheckBox1", "Iniciar minimizado no tray", 7, 240, 146, 17);
     // The time fields follow their check boxes, which start unticked and disabled.
     for (QWidget* w : {static_cast<QWidget*>(HIH), static_cast<QWidget*>(HIM), static_cast<QWidget*>(HFH),
                        static_cast<QWidget*>(HFM)})
@@ -114,8 +114,8 @@ void TForm3::BuildControls() {
     Label9->setFont(Skin::MsSansSerifFont(11, true));
     Label9->adjustSize();
     Edit1 = NewEdit(this, "Edit1", "", 16, 335, 265, 22, false);
-    Button3 = NewButton(this, "Button3", "&Selecionar", 203, 360, 78, 19);
-    Button4 = NewButton(this, "Button4", "OK", 16, 360, 75, 19);
+    Button3 = NewControl<QPushButton>(this, "Button3", "&Selecionar", 203, 360, 78, 19);
+    Button4 = NewControl<QPushButton>(this, "Button4", "OK", 16, 360, 75, 19);
 
     Label2 = NewLabel(this, "Label2", "Internet :", 8, 416);
     Panel2 = new QFrame(this);
@@ -124,7 +124,7 @@ void TForm3::BuildControls() {
     EditIP = NewEdit(Panel2, "EditIP", "0.0.0.0", 24, 4, 100, 17, false);
     Label4 = NewLabel(Panel2, "Label4", "Seu Nick", 8, 28);
     Edit6 = NewEdit(Panel2, "Edit6", "Anônimo", 56, 26, 100, 17, false);
-    Button1 = NewButton(Panel2, "Button1", "&Conectar!", 170, 12, 75, 25);
+    Button1 = NewControl<QPushButton>(Panel2, "Button1", "&Conectar!", 170, 12, 75, 25);
     Label2->setVisible(false);
     Panel2->setVisible(false);
 
