@@ -44,18 +44,6 @@ enum class Format { BMP256, BMPTrue, GIF, JPG };
 
 constexpr int kRunsPerIteration = 5;
 
-// Our own connection: shows the picture of the size under test on the root, and grabs for
-// the floor.
-RigDisplay& Raw() {
-    static RigDisplay display;
-    return display;
-}
-
-X11Desktop& Desktop() {
-    static std::unique_ptr<X11Desktop> desktop = X11Desktop::Connect();
-    return *desktop;
-}
-
 double SecondsOf(const std::function<void()>& work) {
     const auto start = std::chrono::steady_clock::now();
     work();

@@ -20,17 +20,6 @@ namespace {
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
 
-// Our own connection for the floor and the peer, with the realistic picture on the root.
-RigDisplay& Raw() {
-    static RigDisplay display;
-    return display;
-}
-
-X11Desktop& Desktop() {
-    static std::unique_ptr<X11Desktop> desktop = X11Desktop::Connect();
-    return *desktop;
-}
-
 void BM_BareShmGrab(benchmark::State& state) {
     ShmFrame frame(Raw().c(), std::size_t(kWidth) * kHeight * 4);
     for (auto _ : state) {

@@ -1,5 +1,9 @@
 #include "rig_display.h"
 
+#include "platform/x11/x11_desktop.h"
+
+#include <memory>
+
 #include "screen_picture.h"
 
 #include <algorithm>
@@ -58,4 +62,14 @@ void ShmFrame::Grab(xcb_window_t root, int width, int height) {
                                       xcb_shm_get_image(c_, root, 0, 0, std::uint16_t(width), std::uint16_t(height),
                                                         ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0),
                                       nullptr));
+}
+
+RigDisplay& Raw() {
+    static RigDisplay display;
+    return display;
+}
+
+X11Desktop& Desktop() {
+    static std::unique_ptr<X11Desktop> desktop = X11Desktop::Connect();
+    return *desktop;
 }

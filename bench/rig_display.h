@@ -53,3 +53,10 @@ private:
     void* data_ = nullptr;
     xcb_shm_seg_t segment_ = 0;
 };
+
+class X11Desktop;
+
+// The one raw display of a benchmark program (the picture and the floor's grabs), and the
+// program's way in through the X11 layer, both made at first use.
+RigDisplay& Raw();
+X11Desktop& Desktop();
