@@ -1,9 +1,9 @@
 // Orvik Pictavan: start-up. One instance at a time; the four windows are created in order
 // (settings, main, about, area pick) and the main window is shown.
-#include "app/forms.h"
-#include "app/application.h"
-#include "app/message_box.h"
-#include "app/program_folder.h"
+#include "forms/forms.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
+#include "core/program_folder.h"
 #include "platform/x11/qt_window_sync.h"
 #include "platform/x11/x11_desktop.h"
 

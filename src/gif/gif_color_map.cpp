@@ -1,7 +1,7 @@
 #include "gif_color_map.h"
 
 #include "gif_exception.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 
 int ColourBits(int count) {
     if (count <= 0) return 0;

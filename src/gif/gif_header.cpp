@@ -2,7 +2,7 @@
 
 #include "gif_exception.h"
 #include "gif_image.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 
 std::uint8_t TGIFHeader::PackedFields() const {
     const bool hasGlobalTable = colorMap_.Count() > 0;

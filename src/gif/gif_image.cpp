@@ -2,7 +2,7 @@
 
 #include "gif_exception.h"
 #include "imaging/bitmap.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 
 #include <algorithm>
 

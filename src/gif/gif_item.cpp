@@ -1,7 +1,7 @@
 #include "gif_item.h"
 
 #include "gif_image.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 
 void TGIFItem::Warning(TGIFSeverity severity, const char* message) const { image_.Warning(severity, message); }
 

@@ -2,7 +2,7 @@
 
 #include "gif_exception.h"
 #include "gif_image.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 #include "lzw_encoder.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "gif_writer.h"
 
-#include "imaging/stream.h"
+#include "core/stream.h"
 
 void TGIFWriter::Flush() {
     buffer_[0] = std::uint8_t(fill_ - 1);

@@ -2,7 +2,7 @@
 
 #include "gif_exception.h"
 #include "gif_writer.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #include "bitmap.h"
 
-#include "errors.h"
+#include "core/errors.h"
 #include "pixel_convert.h"
-#include "stream.h"
+#include "core/stream.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "jpeg_image.h"
 
-#include "errors.h"
+#include "core/errors.h"
 #include "jpeg_compress.h"
-#include "stream.h"
+#include "core/stream.h"
 
 #include <new>
 #include <stdexcept>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bitmap.h"
-#include "geometry.h"
+#include "core/geometry.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // ramps, which a JPEG keeps closely enough to compare pixel by pixel.
 #pragma once
 
-#include "imaging/geometry.h"
+#include "core/geometry.h"
 
 #include <cstdint>
 

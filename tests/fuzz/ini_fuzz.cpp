@@ -1,9 +1,9 @@
 // Fuzzes the settings-file text: any bytes must parse, come back unchanged when nothing is
 // written, and take writes so that the written keys read back as written while every other
 // key keeps its value. Also feeds the values to the number conversion.
-#include "app/convert.h"
-#include "app/ini_document.h"
-#include "app/text_encoding.h"
+#include "settingsfile/convert.h"
+#include "settingsfile/ini_document.h"
+#include "settingsfile/text_encoding.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -9,9 +9,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "platform/skin/button_panel.h"
-#include "platform/skin/cool_form.h"
-#include "settings/Unit2.h"
+#include "ui/button_panel.h"
+#include "ui/cool_form.h"
+#include "forms/Unit2.h"
 
 namespace {
 

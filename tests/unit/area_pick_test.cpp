@@ -1,8 +1,8 @@
 // The area-pick window on a fake screen: two clicks give the ordered corners, a double click
 // counts once, closing is refused until the second click, and the rubber band never leaves
 // more than one frame on the picture.
-#include "settings/Unit4.h"
-#include "settings/rubber_band.h"
+#include "forms/Unit4.h"
+#include "ui/rubber_band.h"
 
 #include "fake_screen.h"
 #include "imaging/bitmap.h"

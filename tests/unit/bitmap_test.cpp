@@ -1,7 +1,7 @@
 #include "bitmap_helpers.h"
 #include "imaging/bitmap.h"
-#include "imaging/errors.h"
-#include "imaging/stream.h"
+#include "core/errors.h"
+#include "core/stream.h"
 #include "test_files.h"
 
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "app/convert.h"
+#include "settingsfile/convert.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A hot key for unit tests: claims succeed unless told otherwise; Press() plays a key press.
 #pragma once
 
-#include "app/desktop_services.h"
+#include "platform/desktop_services.h"
 
 class FakeHotKey : public IHotKey {
 public:

@@ -2,7 +2,7 @@
 // that the test sets; waits are only counted.
 #pragma once
 
-#include "app/screen_access.h"
+#include "platform/screen_access.h"
 #include "imaging/screen_copy.h"
 
 #include <cstdint>

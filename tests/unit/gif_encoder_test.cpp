@@ -1,7 +1,7 @@
 #include "gif/gif_exception.h"
 #include "gif/hash_table.h"
 #include "gif/lzw_encoder.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 
 #include "gif_test_support.h"
 

@@ -1,6 +1,6 @@
-#include "app/ini_file.h"
-#include "app/safe_file_write.h"
-#include "imaging/errors.h"
+#include "settingsfile/ini_file.h"
+#include "core/safe_file_write.h"
+#include "core/errors.h"
 #include "test_files.h"
 
 #include <QSettings>

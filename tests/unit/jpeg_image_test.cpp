@@ -1,8 +1,8 @@
 #include "imaging/bitmap.h"
-#include "imaging/errors.h"
+#include "core/errors.h"
 #include "imaging/jpeg_compress.h"
 #include "imaging/jpeg_image.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 #include "jpeg_file_check.h"
 #include "test_files.h"
 

@@ -2,15 +2,15 @@
 // in a fresh temporary folder and message boxes answered by the test.
 #pragma once
 
-#include "app/Unit1.h"
-#include "app/forms.h"
-#include "app/application.h"
-#include "app/message_box.h"
+#include "forms/Unit1.h"
+#include "forms/forms.h"
+#include "ui/application.h"
+#include "ui/message_box.h"
 #include "fake_hot_key.h"
 #include "fake_screen.h"
-#include "settings/Unit2.h"
-#include "settings/Unit3.h"
-#include "settings/Unit4.h"
+#include "forms/Unit2.h"
+#include "forms/Unit3.h"
+#include "forms/Unit4.h"
 #include "test_files.h"
 
 #include <QCoreApplication>

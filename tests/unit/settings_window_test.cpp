@@ -3,8 +3,8 @@
 // the timer's tick against the time window.
 #include "main_window_fixture.h"
 
-#include "imaging/geometry.h"
-#include "settings/time_window.h"
+#include "core/geometry.h"
+#include "forms/time_window.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "app/shot_files.h"
+#include "forms/shot_files.h"
 #include "gif_decode.h"
 #include "imaging/halftone_palette.h"
 #include "jpeg_file_check.h"

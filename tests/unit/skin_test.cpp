@@ -11,12 +11,12 @@
 #include <QTest>
 #include <QWidget>
 
-#include "platform/skin/button_panel.h"
-#include "platform/skin/cool_form.h"
-#include "platform/skin/main_icon.h"
-#include "platform/skin/skin_face.h"
-#include "platform/skin/skin_region.h"
-#include "platform/skin/window_fonts.h"
+#include "ui/button_panel.h"
+#include "ui/cool_form.h"
+#include "ui/main_icon.h"
+#include "ui/skin_face.h"
+#include "ui/skin_region.h"
+#include "ui/window_fonts.h"
 
 namespace {
 

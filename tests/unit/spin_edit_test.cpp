@@ -1,6 +1,6 @@
 // The spin edits of the settings window: range, steps without wrapping, typing rules and the
 // value read from the text.
-#include "settings/spin_edit.h"
+#include "ui/spin_edit.h"
 
 #include <QFocusEvent>
 #include <QLocale>

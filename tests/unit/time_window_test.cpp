@@ -1,6 +1,6 @@
 // The time window of timed shots: start included, end excluded, no window across midnight,
 // and an end time alone letting shots through up to the end.
-#include "settings/time_window.h"
+#include "forms/time_window.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // the X command-line tools that serve as independent witnesses.
 #pragma once
 
-#include "imaging/geometry.h"
+#include "core/geometry.h"
 
 #include <xcb/xcb.h>
 

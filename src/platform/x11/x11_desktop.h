@@ -2,8 +2,8 @@
 // hot key behind the program's own interfaces.
 #pragma once
 
-#include "app/desktop_services.h"
-#include "app/screen_access.h"
+#include "platform/desktop_services.h"
+#include "platform/screen_access.h"
 
 #include <memory>
 

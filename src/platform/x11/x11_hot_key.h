@@ -6,7 +6,7 @@
 // (the GUI thread) and no other request of the program ever swallows one.
 #pragma once
 
-#include "app/desktop_services.h"
+#include "platform/desktop_services.h"
 #include "xcb_connection.h"
 
 #include <cstdint>

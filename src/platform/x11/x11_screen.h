@@ -4,7 +4,7 @@
 // neighbours at negative or larger coordinates.
 #pragma once
 
-#include "app/screen_access.h"
+#include "platform/screen_access.h"
 #include "x11_screen_grab.h"
 #include "xcb_connection.h"
 

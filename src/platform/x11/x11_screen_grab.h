@@ -3,7 +3,7 @@
 // carries the pixels over the socket (ten to a hundred times slower for a whole screen).
 #pragma once
 
-#include "imaging/geometry.h"
+#include "core/geometry.h"
 #include "xcb_connection.h"
 
 #include <xcb/shm.h>

@@ -4,7 +4,7 @@
 // children when no list is kept).
 #pragma once
 
-#include "app/desktop_services.h"
+#include "platform/desktop_services.h"
 #include "xcb_connection.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 // The settings window's part of the settings file.
 #include "Unit3.h"
 
-#include "app/convert.h"
-#include "app/message_box.h"
-#include "app/settings_file.h"
+#include "settingsfile/convert.h"
+#include "ui/message_box.h"
+#include "settings_file.h"
 
 void TForm3::FormCreate() {
     const TIniFile file(SettingsFilePath(programFolder_));

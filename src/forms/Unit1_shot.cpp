@@ -3,13 +3,13 @@
 // counted.
 #include "Unit1.h"
 
-#include "app/pointer_image.h"
-#include "app/convert.h"
+#include "pointer_image.h"
+#include "settingsfile/convert.h"
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
-#include "imaging/errors.h"
+#include "core/errors.h"
 #include "imaging/jpeg_image.h"
-#include "settings/Unit3.h"
+#include "Unit3.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -3,7 +3,7 @@
 // exists; the search fills gaps, and a file is never overwritten.
 #pragma once
 
-#include "imaging/stream.h"
+#include "core/stream.h"
 
 #include <cstdint>
 #include <memory>

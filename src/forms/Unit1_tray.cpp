@@ -1,9 +1,9 @@
 // The main window's trips to and from the tray, and the tray icon's menu.
 #include "Unit1.h"
 
-#include "app/application.h"
-#include "settings/Unit3.h"
-#include "settings/shot_timer.h"
+#include "ui/application.h"
+#include "Unit3.h"
+#include "shot_timer.h"
 
 #include <QEvent>
 

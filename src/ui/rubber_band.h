@@ -2,7 +2,7 @@
 // them, so drawing the same band a second time restores the picture exactly.
 #pragma once
 
-#include "imaging/geometry.h"
+#include "core/geometry.h"
 
 #include <QImage>
 #include <QRegion>

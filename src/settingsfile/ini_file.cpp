@@ -1,7 +1,7 @@
 #include "ini_file.h"
 
-#include "imaging/errors.h"
-#include "safe_file_write.h"
+#include "core/errors.h"
+#include "core/safe_file_write.h"
 
 #include <cerrno>
 #include <filesystem>

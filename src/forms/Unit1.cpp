@@ -1,18 +1,18 @@
 #include "Unit1.h"
 
-#include "app/application.h"
-#include "app/form_layout.h"
-#include "app/message_box.h"
+#include "ui/application.h"
+#include "ui/form_layout.h"
+#include "ui/message_box.h"
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
 #include "imaging/jpeg_image.h"
-#include "platform/skin/button_panel.h"
-#include "platform/skin/cool_form.h"
-#include "platform/skin/window_fonts.h"
-#include "platform/skin/main_icon.h"
-#include "settings/Unit2.h"
-#include "settings/Unit3.h"
-#include "settings/Unit4.h"
+#include "ui/button_panel.h"
+#include "ui/cool_form.h"
+#include "ui/window_fonts.h"
+#include "ui/main_icon.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
 
 #include <QCloseEvent>
 #include <QDir>

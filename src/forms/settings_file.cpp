@@ -1,6 +1,6 @@
 #include "settings_file.h"
 
-#include "app/convert.h"
+#include "settingsfile/convert.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // window set by the start and end times.
 #include "Unit3.h"
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 #include "time_window.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "shot_files.h"
 
-#include "imaging/errors.h"
+#include "core/errors.h"
 
 #include <cerrno>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 #include "forms.h"
 
-#include "app/application.h"
-#include "settings/Unit2.h"
-#include "settings/Unit3.h"
-#include "settings/Unit4.h"
+#include "ui/application.h"
+#include "Unit2.h"
+#include "Unit3.h"
+#include "Unit4.h"
 
 bool CreateForms(const TForm1::Services& services) {
     new TForm3(services.programFolder);

@@ -3,9 +3,9 @@
 // shot pipeline; the application's error handler and the full shutdown.
 #pragma once
 
-#include "app/desktop_services.h"
-#include "app/screen_access.h"
-#include "app/shot_files.h"
+#include "platform/desktop_services.h"
+#include "platform/screen_access.h"
+#include "shot_files.h"
 
 #include <QLabel>
 #include <QMenu>

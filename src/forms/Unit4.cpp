@@ -1,6 +1,6 @@
 #include "Unit4.h"
 
-#include "rubber_band.h"
+#include "ui/rubber_band.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

@@ -2,8 +2,8 @@
 // rectangle with two clicks, with a rubber band following the pointer after the first.
 #pragma once
 
-#include "app/screen_access.h"
-#include "imaging/geometry.h"
+#include "platform/screen_access.h"
+#include "core/geometry.h"
 
 #include <QDialog>
 #include <QImage>

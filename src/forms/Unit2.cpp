@@ -5,10 +5,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/skin/button_panel.h"
-#include "platform/skin/clickable_label.h"
-#include "platform/skin/cool_form.h"
-#include "platform/skin/window_fonts.h"
+#include "ui/button_panel.h"
+#include "ui/clickable_label.h"
+#include "ui/cool_form.h"
+#include "ui/window_fonts.h"
 
 const char HelpText[] =
     "A Utilização do programa é simples.\r"

@@ -2,7 +2,7 @@
 // and come back from them: flags ("1" is on, anything else off), whole numbers and texts.
 #pragma once
 
-#include "app/ini_file.h"
+#include "settingsfile/ini_file.h"
 
 #include <string>
 

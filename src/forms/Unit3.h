@@ -4,7 +4,7 @@
 
 #include "shot_clock.h"
 #include "shot_timer.h"
-#include "spin_edit.h"
+#include "ui/spin_edit.h"
 
 #include <QCheckBox>
 #include <QDialog>

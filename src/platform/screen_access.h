@@ -4,7 +4,7 @@
 #pragma once
 
 #include "imaging/bitmap.h"
-#include "imaging/geometry.h"
+#include "core/geometry.h"
 
 #include <cstdint>
 #include <optional>

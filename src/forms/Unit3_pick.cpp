@@ -3,7 +3,7 @@
 #include "Unit3.h"
 
 #include "Unit4.h"
-#include "app/Unit1.h"
+#include "Unit1.h"
 #include "imaging/bitmap.h"
 
 #include <QTimer>

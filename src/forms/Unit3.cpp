@@ -1,13 +1,13 @@
 #include "Unit3.h"
 
-#include "app/Unit1.h"
-#include "app/application.h"
-#include "app/program_folder.h"
-#include "app/form_layout.h"
+#include "Unit1.h"
+#include "ui/application.h"
+#include "core/program_folder.h"
+#include "ui/form_layout.h"
 #include "platform/autostart.h"
-#include "platform/skin/button_panel.h"
-#include "platform/skin/cool_form.h"
-#include "platform/skin/window_fonts.h"
+#include "ui/button_panel.h"
+#include "ui/cool_form.h"
+#include "ui/window_fonts.h"
 
 #include <QProxyStyle>
 

@@ -1,8 +1,8 @@
 // The main window's part of the settings file, and the writer of the whole file.
 #include "Unit1.h"
 
-#include "app/settings_file.h"
-#include "settings/Unit3.h"
+#include "settings_file.h"
+#include "Unit3.h"
 
 void TForm1::LeINI() {
     const TIniFile file(SettingsFilePath(services_.programFolder));

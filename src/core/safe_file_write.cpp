@@ -1,6 +1,6 @@
 #include "safe_file_write.h"
 
-#include "imaging/errors.h"
+#include "errors.h"
 
 #include <cerrno>
 #include <cstdlib>

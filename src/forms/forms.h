@@ -2,7 +2,7 @@
 // and freed together at the end.
 #pragma once
 
-#include "app/Unit1.h"
+#include "Unit1.h"
 
 #include <string>
 
