@@ -4,7 +4,7 @@
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
 #include "imaging/screen_copy.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 #include "ratio_report.h"
 #include "screen_picture.h"
 

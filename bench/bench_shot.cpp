@@ -15,7 +15,7 @@
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
 #include "imaging/jpeg_image.h"
-#include "imaging/stream.h"
+#include "core/stream.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_error.h"
 #include "ratio_report.h"
