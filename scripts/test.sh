@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: all tests in the normal
-# build, then the unit tests again in a build with AddressSanitizer and
+# build, then the unit and X11 tests again in a build with AddressSanitizer and
 # UndefinedBehaviorSanitizer. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,4 +13,4 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTAVAN_SANITIZE=ON -DPICTAVAN_BENCH=OFF >/dev/null
 cmake --build build-asan -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
+ctest --test-dir build-asan --output-on-failure -j"$jobs" -L 'unit|x11'

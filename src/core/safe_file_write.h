@@ -1,10 +1,12 @@
-// Replacing a whole file so that it is never found half written: the new bytes go to a
-// temporary file in the same folder, reach the disk, and then take the old file's name in one
-// step. When anything fails the old file is left as it was and the temporary file is removed.
+// Writing whole files safely: every byte of a buffer through write(2), and replacing a file
+// so that it is never found half written. The new bytes go to a hidden temporary file in the
+// same folder, reach the disk, and then take the file's name in one step; when anything
+// fails the old file is left as it was and the temporary file is removed.
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -13,7 +15,33 @@
 // The system's write(2); tests hand in one that fails.
 using WriteFunction = std::function<ssize_t(int fd, const void* data, std::size_t count)>;
 
-// Raises FileCreateError (naming path) when the temporary file cannot be made or cannot take
-// the file's name, StreamWriteError when the bytes do not all reach the disk. The new file
-// keeps the old one's permissions; a new file gets the usual ones (0666 less the umask).
+struct WriteResult {
+    std::size_t written = 0;
+    int errorNumber = 0;  // 0 when every byte was written; EIO for a write that wrote nothing
+};
+// Writes all of `bytes` to `fd`, going on after short writes and interruptions, and stops at
+// the first write that fails.
+WriteResult WriteAll(int fd, std::string_view bytes, const WriteFunction& write = {});
+
+struct ReplaceOptions {
+    // The new file's permissions; by default the old file's, or for a new file the usual
+    // ones (0666 less the umask).
+    std::optional<mode_t> mode;
+    WriteFunction write;
+};
+
+// Why a replacement failed: the step, and the system's error number.
+struct ReplaceFailure {
+    enum class Step { Create, Write, Rename };
+    Step step;
+    int errorNumber;
+};
+
+// Replaces the file at `path` with `bytes` as described above; nothing when it worked.
+std::optional<ReplaceFailure> ReplaceFile(const std::string& path, std::string_view bytes,
+                                          const ReplaceOptions& options = {});
+
+// ReplaceFile for the program's own files: raises FileCreateError (naming path) when the
+// temporary file cannot be made or cannot take the file's name, StreamWriteError when the
+// bytes do not all reach the disk.
 void ReplaceFileContents(const std::string& path, std::string_view bytes, const WriteFunction& write = {});

@@ -1,6 +1,7 @@
 #include "stream.h"
 
 #include "errors.h"
+#include "safe_file_write.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -22,15 +23,7 @@ TFileStream::~TFileStream() {
 }
 
 std::size_t TFileStream::Write(const void* data, std::size_t count) {
-    const auto* bytes = static_cast<const std::uint8_t*>(data);
-    std::size_t done = 0;
-    while (done < count) {
-        ssize_t n = ::write(fd_, bytes + done, count - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return done;
+    return WriteAll(fd_, {static_cast<const char*>(data), count}).written;
 }
 
 std::size_t TMemoryStream::Write(const void* data, std::size_t count) {

@@ -1,5 +1,7 @@
 #include "autostart.h"
 
+#include "core/safe_file_write.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -92,46 +94,6 @@ void MakeFolders(const std::filesystem::path& folder, const std::filesystem::pat
     }
 }
 
-// Returns 0, or the error number of the first step that failed; the descriptor is closed
-// either way.
-int WriteAndClose(int fd, const std::string& text) {
-    int error = 0;
-    std::size_t done = 0;
-    while (error == 0 && done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n >= 0) {
-            done += static_cast<std::size_t>(n);
-        } else if (errno != EINTR) {
-            error = errno;
-        }
-    }
-    if (error == 0 && (fchmod(fd, 0644) != 0 || fsync(fd) != 0)) {
-        error = errno;
-    }
-    if (close(fd) != 0 && error == 0) {
-        error = errno;
-    }
-    return error;
-}
-
-// Writes a hidden temporary file beside the entry, flushes it to the disk and renames it over
-// the entry; on any failure the temporary file goes and the old entry stays.
-void ReplaceFile(const std::filesystem::path& entry, const std::string& text) {
-    std::string temporary = (entry.parent_path() / ("." + entry.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        throw AutostartError(entry, SystemReason(errno));
-    }
-    int error = WriteAndClose(fd, text);
-    if (error == 0 && rename(temporary.c_str(), entry.c_str()) != 0) {
-        error = errno;
-    }
-    if (error != 0) {
-        unlink(temporary.c_str());
-        throw AutostartError(entry, SystemReason(error));
-    }
-}
-
 }  // namespace
 
 AutostartError::AutostartError(const std::filesystem::path& file, const std::string& reason)
@@ -146,7 +108,10 @@ std::string DesktopExecValue(const std::string& programPath) {
 void WriteAutostartEntry(const std::string& programPath) {
     const std::filesystem::path entry = AutostartEntryPath();
     MakeFolders(entry.parent_path(), entry);
-    ReplaceFile(entry, EntryText(programPath));
+    // Readable by the session's launcher whatever the umask; a crash leaves the old entry or
+    // the new one, never half of one.
+    if (const auto failure = ReplaceFile(entry, EntryText(programPath), {.mode = 0644, .write = {}}))
+        throw AutostartError(entry, SystemReason(failure->errorNumber));
 }
 
 void RemoveAutostartEntry() { unlink(AutostartEntryPath().c_str()); }

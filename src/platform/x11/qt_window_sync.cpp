@@ -1,5 +1,7 @@
 #include "qt_window_sync.h"
 
+#include "xcb_connection.h"
+
 #include <QGuiApplication>
 
 #include <xcb/xcb.h>
@@ -28,21 +30,19 @@ void SyncQtWindowSystem() {
     xcb_connection_t* connection = ToolkitConnection();
     if (!connection) return;
     // A round trip: the server has handled everything sent before it.
-    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    TakeReply<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection), xcb_get_input_focus_reply);
 }
 
 void MarkWindowMapsNormal(WId window) {
     xcb_connection_t* connection = ToolkitConnection();
     if (!connection || !window) return;
     const auto id = xcb_window_t(window);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 0, kHintsFields), nullptr);
+    const auto reply = PropertyRequest(connection, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, kHintsFields).Take();
     if (!reply) return;
     std::uint32_t hints[kHintsFields] = {};
     if (reply->format == 32)
-        std::memcpy(hints, xcb_get_property_value(reply),
-                    std::min<std::size_t>(sizeof hints, std::size_t(xcb_get_property_value_length(reply))));
-    std::free(reply);
+        std::memcpy(hints, xcb_get_property_value(reply.get()),
+                    std::min<std::size_t>(sizeof hints, std::size_t(xcb_get_property_value_length(reply.get()))));
     if (!(hints[0] & kStateHintFlag) || hints[kInitialStateField] == kNormalState) return;
     hints[kInitialStateField] = kNormalState;
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, kHintsFields,

@@ -13,11 +13,18 @@ namespace {
 constexpr xcb_keysym_t kPrintKeysym = 0xff61;
 constexpr xcb_keysym_t kNumLockKeysym = 0xff7f;
 
+struct KeySymbolsDeleter {
+    void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
+};
+// The keyboard mapping as read from the server, freed with its own call.
+using KeySymbols = std::unique_ptr<xcb_key_symbols_t, KeySymbolsDeleter>;
+
+KeySymbols ReadKeySymbols(xcb_connection_t* c) { return KeySymbols(xcb_key_symbols_alloc(c)); }
+
 std::vector<xcb_keycode_t> KeycodesOf(xcb_key_symbols_t* symbols, xcb_keysym_t keysym) {
     std::vector<xcb_keycode_t> result;
-    xcb_keycode_t* codes = xcb_key_symbols_get_keycode(symbols, keysym);
-    for (xcb_keycode_t* k = codes; k && *k != XCB_NO_SYMBOL; ++k) result.push_back(*k);
-    std::free(codes);
+    const std::unique_ptr<xcb_keycode_t, FreeDeleter> codes(xcb_key_symbols_get_keycode(symbols, keysym));
+    for (xcb_keycode_t* k = codes.get(); k && *k != XCB_NO_SYMBOL; ++k) result.push_back(*k);
     std::sort(result.begin(), result.end());
     result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
@@ -48,17 +55,13 @@ X11HotKey::X11HotKey(std::unique_ptr<XcbConnection> connection)
 X11HotKey::~X11HotKey() { Unregister(); }
 
 std::vector<xcb_keycode_t> X11HotKey::PrintKeycodes() {
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
-    if (!symbols) return {};
-    std::vector<xcb_keycode_t> codes = KeycodesOf(symbols, kPrintKeysym);
-    xcb_key_symbols_free(symbols);
-    return codes;
+    const KeySymbols symbols = ReadKeySymbols(c_);
+    return symbols ? KeycodesOf(symbols.get(), kPrintKeysym) : std::vector<xcb_keycode_t>{};
 }
 
 std::vector<std::uint16_t> X11HotKey::ModifierCombinations() {
-    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c_);
-    const std::uint16_t numLock = symbols ? NumLockMask(c_, KeycodesOf(symbols, kNumLockKeysym)) : 0;
-    if (symbols) xcb_key_symbols_free(symbols);
+    const KeySymbols symbols = ReadKeySymbols(c_);
+    const std::uint16_t numLock = symbols ? NumLockMask(c_, KeycodesOf(symbols.get(), kNumLockKeysym)) : 0;
     const std::uint16_t capsLock = XCB_MOD_MASK_LOCK;
     std::vector<std::uint16_t> combinations{0, capsLock};
     if (numLock != 0 && numLock != capsLock) {
