@@ -90,7 +90,7 @@ void TakeShot(Format format, int width, int height, const std::string& path) {
     o.shotBitmap.SetHeight(height);
     o.shotBitmap.SetPixelFormat(format == Format::BMP256 || format == Format::GIF ? TPixelFormat::Bits8
                                                                                   : TPixelFormat::Bits24);
-    Desktop().Screen().CopyRect({0, 0, width, height}, o.shotBitmap);
+    Desktop().X11Screen().CopyRect({0, 0, width, height}, o.shotBitmap);
     if (format == Format::JPG) {
         o.jpegImage.SetDisplayFormat(TJPEGPixelFormat::jf24Bit);
         o.jpegImage.SetQuality(100);
@@ -142,7 +142,7 @@ void BM_JpegCompressAlone(benchmark::State& state) {
     frame.SetWidth(width);
     frame.SetHeight(height);
     frame.SetPixelFormat(TPixelFormat::Bits24);
-    Desktop().Screen().CopyRect({0, 0, width, height}, frame);
+    Desktop().X11Screen().CopyRect({0, 0, width, height}, frame);
     TJPEGImage jpeg;
     jpeg.SetQuality(100);
     jpeg.SetProgressive(true);

@@ -44,7 +44,7 @@ void CopyWholeScreen(benchmark::State& state, TPixelFormat format) {
     bitmap.SetWidth(kWidth);
     bitmap.SetHeight(kHeight);
     bitmap.SetPixelFormat(format);
-    IScreenAccess& screen = Desktop().Screen();
+    X11ScreenAccess& screen = Desktop().X11Screen();
     screen.CopyRect({0, 0, kWidth, kHeight}, bitmap);  // also fills the colour lookup of the 8-bit form
     for (auto _ : state) {
         screen.CopyRect({0, 0, kWidth, kHeight}, bitmap);

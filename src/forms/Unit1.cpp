@@ -175,9 +175,18 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::RegisterHotKey() {
-    const bool registered =
-        services_.hotKey && services_.hotKey->Register([this] { RunGuarded([this] { HotKeyMessage(kHotKeyId); }); });
-    if (registered) return;
+    if (!services_.hotKey) {
+        HotKeyAnswered(PrintKeyRegistration::Refused);
+        return;
+    }
+    services_.hotKey->Register([this] { RunGuarded([this] { HotKeyMessage(kHotKeyId); }); },
+                               [this](PrintKeyRegistration answer) { HotKeyAnswered(answer); });
+}
+
+void TForm1::HotKeyAnswered(PrintKeyRegistration answer) {
+    // Where the desktop offers no key at all, the program goes on: the user binds the
+    // desktop's own shortcut to it.
+    if (answer != PrintKeyRegistration::Refused) return;
     hotKeyRefused_ = true;
     ShowMessage(MessageKind::Plain, kHotKeyError);
     // The program ends at the first turn of the event loop, without the full shutdown, so

@@ -3,8 +3,10 @@
 // shot pipeline; the application's error handler and the full shutdown.
 #pragma once
 
-#include "platform/desktop_services.h"
-#include "platform/screen_access.h"
+#include "core/geometry.h"
+#include "platform/print_key.h"
+#include "platform/screen_source.h"
+#include "platform/window_system.h"
 #include "shot_files.h"
 
 #include <QLabel>
@@ -35,15 +37,10 @@ class TForm1 : public QWidget {
 public:
     // What the window needs of the desktop.
     struct Services {
-        IScreenAccess* screen = nullptr;
+        IScreenSource* screen = nullptr;
         IHotKey* hotKey = nullptr;
+        IWindowSystem* windows = nullptr;
         std::string programFolder;  // ends in "/"
-        // Makes the window system act on the window changes made so far (a hidden window
-        // is gone from the screen before the wait that follows).
-        std::function<void()> syncWindows;
-        // Has the window mapped normally from now on, after the window manager brought it
-        // back from minimised by itself.
-        std::function<void(WId)> markMapsNormal = nullptr;
     };
 
     explicit TForm1(const Services& services, QWidget* parent = nullptr);
@@ -86,7 +83,7 @@ public:
     bool InTray = false;
     bool StartInTrayPending = false;
     bool ShotReady = false;
-    IScreenAccess* DesktopCanvas = nullptr;
+    IScreenSource* DesktopCanvas = nullptr;
     std::unique_ptr<TBitmap> ShotBitmap;
     std::unique_ptr<TBitmap> GifSource;
     std::unique_ptr<TGIFImage> GifImage;
@@ -125,10 +122,20 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    bool PlacesWindows() const { return !services_.windows || services_.windows->PlacesWindows(); }
     void BuildControls();
     void ConnectHandlers();
     void RegisterHotKey();
-    TRect CaptureRectangle(std::optional<CaptureMode> mode, std::optional<WindowHandle> foreground);
+    void HotKeyAnswered(PrintKeyRegistration answer);
+
+    // The shot pipeline past the request for a picture; a desktop may deliver it later.
+    struct ShotPlan;
+    void ShotPictureArrived(ShotPlan plan, PictureResult result);
+    void PickShotArea(const ShotPlan& plan);
+    TRect CaptureRectangle(std::optional<CaptureMode> mode, const IScreenPicture& picture);
+    void TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPicture& picture);
+    void ShotFailed(const std::string& reason);
+    void EndShot();
     TRect PredefinedArea() const;
     void DrawPointer(const TPoint& cursor, const TRect& source);
     void SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number);
@@ -140,6 +147,9 @@ private:
     bool handlingError_ = false;
     bool settingsReadFailed_ = false;
     bool hotKeyRefused_ = false;
+    // The window's position as the settings file gave it, written back unchanged where the
+    // desktop does not let the program place its windows.
+    QPoint storedPosition_;
 };
 
 extern TForm1* Form1;

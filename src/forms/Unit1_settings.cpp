@@ -8,9 +8,11 @@ void TForm1::LeINI() {
     const TIniFile file(SettingsFilePath(services_.programFolder));
     if (!file.Exists()) return;
     const int left = ReadNumber(file, "PosWin", "X", "0");
-    move(left, y());
+    storedPosition_.setX(left);
+    if (PlacesWindows()) move(left, y());
     const int top = ReadNumber(file, "PosWin", "Y", "0");
-    move(x(), top);
+    storedPosition_.setY(top);
+    if (PlacesWindows()) move(x(), top);
     ReadFlag(file, "Flags", "BMP256", "1", RadioButton1);
     ReadFlag(file, "Flags", "BMPTrue", "0", RadioButton3);
     ReadFlag(file, "Flags", "GIF", "0", RadioButton4);
@@ -21,8 +23,9 @@ void TForm1::LeINI() {
 
 void TForm1::GravaINI() {
     TIniFile file(SettingsFilePath(services_.programFolder));
-    WriteNumber(file, "PosWin", "X", x());
-    WriteNumber(file, "PosWin", "Y", y());
+    const QPoint position = PlacesWindows() ? pos() : storedPosition_;
+    WriteNumber(file, "PosWin", "X", position.x());
+    WriteNumber(file, "PosWin", "Y", position.y());
     WriteFlag(file, "Flags", "BMP256", RadioButton1->isChecked());
     WriteFlag(file, "Flags", "BMPTrue", RadioButton3->isChecked());
     WriteFlag(file, "Flags", "GIF", RadioButton4->isChecked());

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "imaging/jpeg_image.h"
 #include "Unit3.h"
+#include "ui/message_box.h"
 
 #include <QImage>
 #include <QPixmap>
@@ -68,6 +69,16 @@ void TForm1::ChamaSalvaTela() {
     SalvaTela();
 }
 
+// What a shot was asked for, carried from the request to the delivered picture.
+struct TForm1::ShotPlan {
+    std::string folder;
+    std::optional<CaptureMode> mode;
+    std::optional<ShotFormat> format;
+    std::optional<std::uint16_t> number;
+    bool withPointer = false;
+    TPoint cursor;
+};
+
 void TForm1::SalvaTela() {
     const std::string typed = Form3->Edit1->text().toStdString();
     const std::string folder = NormaliseDestination(typed, services_.programFolder);
@@ -75,56 +86,104 @@ void TForm1::SalvaTela() {
 
     if (!InTray) {
         hide();
-        if (services_.syncWindows) services_.syncWindows();
+        if (services_.windows) services_.windows->WaitUntilHidden();
         DesktopCanvas->Sleep(kHideDelayMs);
     }
-    const bool withPointer = Form3->incluimouse->isChecked();
-    const TPoint cursor = withPointer ? DesktopCanvas->CursorPos() : TPoint{};
-    const std::optional<CaptureMode> mode = SelectedCaptureMode();
-    const std::optional<WindowHandle> foreground =
-        mode == CaptureMode::Window ? DesktopCanvas->ForegroundWindow() : std::nullopt;
-    const std::optional<ShotFormat> format = SelectedFormat();
-    const std::optional<std::uint16_t> number = NextFreeShotNumber(folder);
+    ShotPlan plan;
+    plan.folder = folder;
+    plan.withPointer = Form3->incluimouse->isChecked();
+    plan.mode = SelectedCaptureMode();
+    plan.format = SelectedFormat();
+    plan.number = NextFreeShotNumber(folder);
+    const PictureRequest request{.pointer = plan.withPointer, .activeWindow = plan.mode == CaptureMode::Window};
+    DesktopCanvas->RequestPicture(request, [this, plan = std::move(plan)](PictureResult result) mutable {
+        ShotPictureArrived(std::move(plan), std::move(result));
+    });
+}
 
-    const TRect source = CaptureRectangle(mode, foreground);
-    if (ShutdownStarted()) return;  // the program was closed while the area was being picked
+void TForm1::ShotPictureArrived(ShotPlan plan, PictureResult result) {
+    if (ShutdownStarted()) return;  // the program was closed while the desktop was asked
+    if (!result.picture) {
+        ShotFailed(result.failure);
+        return;
+    }
+    const IScreenPicture& picture = *result.picture;
+    // A desktop that does not tell where the pointer is gives a shot without it.
+    const std::optional<TPoint> pointer = plan.withPointer ? picture.Pointer() : std::nullopt;
+    plan.withPointer = pointer.has_value();
+    plan.cursor = pointer.value_or(TPoint{});
+    if (plan.mode == CaptureMode::Cut) {
+        PickShotArea(plan);
+        return;
+    }
+    TakeShot(plan, CaptureRectangle(plan.mode, picture), picture);
+}
+
+// The pick-at-each-shot mode: the area is marked on a frozen screen, and the shot is taken
+// from a fresh picture once the pick's windows are gone.
+void TForm1::PickShotArea(const ShotPlan& plan) {
+    Form3->PickArea(this, [this, plan](bool picked) {
+        if (ShutdownStarted()) return;  // the program was closed while the area was being picked
+        if (!picked) {
+            EndShot();
+            return;
+        }
+        Form3->hide();
+        if (InTray) hide();
+        const TRect area = PredefinedArea();
+        DesktopCanvas->Sleep(kHideDelayMs);
+        DesktopCanvas->Sleep(kHideDelayMs);
+        DesktopCanvas->RequestPicture({}, [this, plan, area](PictureResult result) {
+            if (ShutdownStarted()) return;
+            if (!result.picture) {
+                ShotFailed(result.failure);
+                return;
+            }
+            TakeShot(plan, area, *result.picture);
+        });
+    });
+}
+
+TRect TForm1::CaptureRectangle(std::optional<CaptureMode> mode, const IScreenPicture& picture) {
+    const ScreenSize screen = picture.PrimarySize();
+    const TRect wholeScreen{0, 0, screen.width, screen.height};
+    switch (mode.value_or(CaptureMode::Full)) {
+    case CaptureMode::Full:
+    case CaptureMode::Cut:
+        break;
+    case CaptureMode::Window:
+        // With no window in front, the desktop itself is what the user works with.
+        return picture.ActiveWindow().value_or(wholeScreen);
+    case CaptureMode::Area:
+        return PredefinedArea();
+    }
+    return wholeScreen;
+}
+
+void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPicture& picture) {
     ShotBitmap->SetWidth(SideLength(source.left, source.right));
     ShotBitmap->SetHeight(SideLength(source.top, source.bottom));
-    if (format) ShotBitmap->SetPixelFormat(PixelFormatOf(*format));
-    DesktopCanvas->CopyRect(source, *ShotBitmap);
-    if (withPointer) DrawPointer(cursor, source);
-    if (format) SaveShot(*format, folder, number);
+    if (plan.format) ShotBitmap->SetPixelFormat(PixelFormatOf(*plan.format));
+    picture.CopyRect(source, *ShotBitmap);
+    if (plan.withPointer) DrawPointer(plan.cursor, source);
+    if (plan.format) SaveShot(*plan.format, plan.folder, plan.number);
     ShowPreview();
     ++ShotCount;
     Label4->setText(QString::number(ShotCount));
+    EndShot();
+}
+
+// The desktop gave no picture: the user learns why, and the next shot may be asked for.
+void TForm1::ShotFailed(const std::string& reason) {
+    ShowMessage(MessageKind::Error, QString::fromStdString(reason));
+    EndShot();
+}
+
+void TForm1::EndShot() {
     // Print pressed while this shot was being taken asks for nothing.
     if (services_.hotKey) services_.hotKey->DiscardPendingPresses();
     ShotReady = true;
     if (!InTray) show();
-}
-
-TRect TForm1::CaptureRectangle(std::optional<CaptureMode> mode, std::optional<WindowHandle> foreground) {
-    const ScreenSize screen = DesktopCanvas->PrimaryScreenSize();
-    const TRect wholeScreen{0, 0, screen.width, screen.height};
-    switch (mode.value_or(CaptureMode::Full)) {
-    case CaptureMode::Full:
-        return wholeScreen;
-    case CaptureMode::Window:
-        // With no window in front, the desktop itself is what the user works with.
-        return foreground ? DesktopCanvas->WindowRect(*foreground) : wholeScreen;
-    case CaptureMode::Area:
-        return PredefinedArea();
-    case CaptureMode::Cut:
-        break;
-    }
-    Form3->Button2Click(this);
-    if (ShutdownStarted()) return {};
-    Form3->hide();
-    if (InTray) hide();
-    const TRect area = PredefinedArea();
-    DesktopCanvas->Sleep(kHideDelayMs);
-    DesktopCanvas->Sleep(kHideDelayMs);
-    return area;
 }
 
 TRect TForm1::PredefinedArea() const {

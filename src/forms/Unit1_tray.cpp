@@ -9,7 +9,7 @@
 
 void TForm1::Panel5Click() {
     InTray = true;
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (services_.windows && services_.windows->TrayAvailable()) {
         hide();
         TrayIcon->show();
     } else {
@@ -27,7 +27,7 @@ void TForm1::kjh1Click() {
     showNormal();
     // Brought back from the task bar by the window manager, the window would otherwise be
     // minimised again by the next shot's hide and show.
-    if (services_.markMapsNormal) services_.markMapsNormal(winId());
+    if (services_.windows) services_.windows->MarkMapsNormal(winId());
 }
 
 void TForm1::changeEvent(QEvent* event) {

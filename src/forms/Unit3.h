@@ -4,6 +4,7 @@
 
 #include "shot_clock.h"
 #include "shot_timer.h"
+#include "platform/screen_source.h"
 #include "ui/spin_edit.h"
 
 #include <QCheckBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
 #include <string>
 
 class TButtonPanel;
@@ -34,6 +36,11 @@ public:
     void Button4Click();
     void Button3Click();
     void Button2Click(QObject* sender);
+    // The area pick behind Button2Click, for `sender` (this window's button, or the main
+    // window for a shot in the pick-at-each-shot mode). `afterPick` runs once the pick is
+    // over: true when an area was marked, false when the screen could not be read. It does
+    // not run when the program was closed during the pick.
+    void PickArea(QObject* sender, std::function<void(bool picked)> afterPick);
     void CTimerClick();
     void ChorainicialClick();
     void ChorafinalClick();
@@ -99,6 +106,9 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void ShowAgainAfterShot();
+    struct PickStart;
+    bool RunPick(const PickStart& start, PictureResult result);
+    void EndPick(const PickStart& start);
 
     std::string programFolder_;
     TLocalClock localClock_;

@@ -5,6 +5,7 @@
 #include "Unit4.h"
 #include "Unit1.h"
 #include "imaging/bitmap.h"
+#include "ui/message_box.h"
 
 #include <QTimer>
 
@@ -31,32 +32,65 @@ private:
 
 }  // namespace
 
-void TForm3::Button2Click(QObject* sender) {
-    const PickOpenScope pickOpen(PickOpen);
-    const bool timerWasOn = TIMERSHOT->Enabled();
+// What the windows looked like when a pick began, to put them back afterwards.
+struct TForm3::PickStart {
+    QObject* sender = nullptr;
+    bool timerWasOn = false;
+    bool wasShown = false;
+};
+
+void TForm3::Button2Click(QObject* sender) { PickArea(sender, nullptr); }
+
+void TForm3::PickArea(QObject* sender, std::function<void(bool picked)> afterPick) {
+    PickOpen = true;
+    const PickStart start{sender, TIMERSHOT->Enabled(), isVisible()};
     TIMERSHOT->SetEnabled(false);
-    const bool wasShown = isVisible();
     if (!Form1->InTray) Form1->hide();
     HideKeepingModalDisplay(*this);
 
-    IScreenAccess& desktop = *Form1->DesktopCanvas;
-    desktop.Sleep(kVanishDelayMs);
-    desktop.Sleep(kVanishDelayMs);
-    const TBitmap grab = GrabPrimaryScreen(desktop);
-    Form4->PreparePick(desktop, grab);
+    IScreenSource& screen = *Form1->DesktopCanvas;
+    screen.Sleep(kVanishDelayMs);
+    screen.Sleep(kVanishDelayMs);
+    screen.RequestPicture({}, [this, start, afterPick = std::move(afterPick)](PictureResult result) {
+        bool picked = false;
+        {
+            const PickOpenScope pickOpen(PickOpen);
+            picked = RunPick(start, std::move(result));
+            if (Form1->ShutdownStarted()) return;  // the program was closed while the pick was open
+            EndPick(start);
+        }
+        if (afterPick) afterPick(picked);
+    });
+}
+
+// Shows the frozen screen until the user has marked an area, which becomes the predefined
+// area. False when the desktop gave no picture (the user is told why).
+bool TForm3::RunPick(const PickStart& start, PictureResult result) {
+    if (!result.picture) {
+        ShowMessage(MessageKind::Error, QString::fromStdString(result.failure));
+        return false;
+    }
+    const TBitmap grab = GrabPrimaryScreen(*result.picture);
+    result.picture.reset();
+    Form4->PreparePick(*Form1->DesktopCanvas, grab);
     Form4->FormCreate();
     Form4->exec();
-    if (Form1->ShutdownStarted()) return;  // the program was closed while the pick was open
+    if (Form1->ShutdownStarted()) return false;
 
     Edit2->setText(QString::number(Form4->PickedArea.Left));
     Edit3->setText(QString::number(Form4->PickedArea.Top));
     Edit4->setText(QString::number(Form4->PickedArea.Right));
     Edit5->setText(QString::number(Form4->PickedArea.Bottom));
-    TIMERSHOT->SetEnabled(timerWasOn);
-    if (sender != Form1) {
+    return true;
+}
+
+// The timer and the windows as they were before the pick.
+void TForm3::EndPick(const PickStart& start) {
+    TIMERSHOT->SetEnabled(start.timerWasOn);
+    if (start.sender != Form1) {
         Form1->show();
         show();
-    } else if (wasShown) {
+    } else if (start.wasShown) {
         ShowAgainAfterShot();
     }
 }

@@ -3,6 +3,7 @@
 #include "ui/rubber_band.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -28,13 +29,13 @@ QImage PictureOf(const TBitmap& grab) {
 
 }  // namespace
 
-TBitmap GrabPrimaryScreen(IScreenAccess& desktop) {
-    const ScreenSize size = desktop.PrimaryScreenSize();
+TBitmap GrabPrimaryScreen(const IScreenPicture& picture) {
+    const ScreenSize size = picture.PrimarySize();
     TBitmap grab;
     grab.SetPixelFormat(TPixelFormat::Bits24);
     grab.SetWidth(size.width);
     grab.SetHeight(size.height);
-    desktop.CopyRect({0, 0, size.width, size.height}, grab);
+    picture.CopyRect({0, 0, size.width, size.height}, grab);
     return grab;
 }
 
@@ -110,8 +111,8 @@ TForm4::~TForm4() {
     if (Form4 == this) Form4 = nullptr;
 }
 
-void TForm4::PreparePick(IScreenAccess& desktop, const TBitmap& grab) {
-    desktop_ = &desktop;
+void TForm4::PreparePick(IScreenSource& screen, const TBitmap& grab) {
+    screen_ = &screen;
     if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
     setWindowState(Qt::WindowFullScreen);
     Image1->SetPicture(PictureOf(grab));
@@ -136,7 +137,14 @@ void TForm4::FormPaint() {
 
 bool TForm4::FormCloseQuery() { return CanFinish; }
 
-TPoint TForm4::PointerPosition() { return desktop_ ? desktop_->CursorPos() : TPoint{}; }
+TPoint TForm4::PointerPosition() {
+    if (screen_)
+        if (const std::optional<TPoint> pointer = screen_->PointerPosition()) return *pointer;
+    // A desktop that does not tell where the pointer is still tells this window, which
+    // covers the primary screen: its own position in device pixels.
+    const QPoint local = mapFromGlobal(QCursor::pos()) * devicePixelRatio();
+    return {local.x(), local.y()};
+}
 
 void TForm4::Image1Click() {
     const TPoint pointer = PointerPosition();

@@ -2,8 +2,8 @@
 // rectangle with two clicks, with a rubber band following the pointer after the first.
 #pragma once
 
-#include "platform/screen_access.h"
 #include "core/geometry.h"
+#include "platform/screen_source.h"
 
 #include <QDialog>
 #include <QImage>
@@ -62,8 +62,8 @@ public:
     ~TForm4() override;
 
     // Covers the whole primary screen above every other window with the grab of the screen;
-    // positions are read from `desktop`.
-    void PreparePick(IScreenAccess& desktop, const TBitmap& grab);
+    // the pointer's positions are read from `screen` when it tells them.
+    void PreparePick(IScreenSource& screen, const TBitmap& grab);
 
     // Handlers.
     void FormCreate();
@@ -97,10 +97,10 @@ private:
     TPoint PointerPosition();
     void DrawBand();
 
-    IScreenAccess* desktop_ = nullptr;
+    IScreenSource* screen_ = nullptr;
 };
 
 // The whole primary screen, pixel for pixel, in 24 bits: the picture a pick is made on.
-TBitmap GrabPrimaryScreen(IScreenAccess& desktop);
+TBitmap GrabPrimaryScreen(const IScreenPicture& picture);
 
 extern TForm4* Form4;

@@ -43,7 +43,7 @@ protected:
     }
 
     void StartPick() {
-        form->PreparePick(screen, GrabPrimaryScreen(screen));
+        form->PreparePick(screen, GrabPrimaryScreen(*screen.Picture()));
         form->FormCreate();
         form->show();
     }

@@ -1,29 +1,39 @@
-// A hot key for unit tests: claims succeed unless told otherwise; Press() plays a key press.
+// A hot key for unit tests: the desktop answers with `answer`, at once or when the test calls
+// Answer(); Press() plays a key press.
 #pragma once
 
-#include "platform/desktop_services.h"
+#include "platform/print_key.h"
 
 class FakeHotKey : public IHotKey {
 public:
-    bool Register(std::function<void()> onPress) override {
-        if (!available) return false;
+    void Register(std::function<void()> onPress, std::function<void(PrintKeyRegistration)> onAnswer) override {
         onPress_ = std::move(onPress);
-        return true;
+        onAnswer_ = std::move(onAnswer);
+        if (!answerLater) Answer();
     }
     void Unregister() override {
         onPress_ = nullptr;
+        onAnswer_ = nullptr;
         ++unregistered;
     }
     void DiscardPendingPresses() override { ++discards; }
+
+    // Gives the registration's answer; only Registered keeps the key.
+    void Answer() {
+        if (answer != PrintKeyRegistration::Registered) onPress_ = nullptr;
+        if (auto onAnswer = std::exchange(onAnswer_, nullptr)) onAnswer(answer);
+    }
     void Press() {
         if (onPress_) onPress_();
     }
     bool Registered() const { return bool(onPress_); }
 
-    bool available = true;
+    PrintKeyRegistration answer = PrintKeyRegistration::Registered;
+    bool answerLater = false;
     int unregistered = 0;
     int discards = 0;
 
 private:
     std::function<void()> onPress_;
+    std::function<void(PrintKeyRegistration)> onAnswer_;
 };

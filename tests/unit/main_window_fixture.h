@@ -1,5 +1,5 @@
-// Builds the program's windows around a fake screen and hot key, with the program's folder
-// in a fresh temporary folder and message boxes answered by the test.
+// Builds the program's windows around a fake screen, hot key and window system, with the
+// program's folder in a fresh temporary folder and message boxes answered by the test.
 #pragma once
 
 #include "forms/Unit1.h"
@@ -8,6 +8,7 @@
 #include "ui/message_box.h"
 #include "fake_hot_key.h"
 #include "fake_screen.h"
+#include "fake_window_system.h"
 #include "forms/Unit2.h"
 #include "forms/Unit3.h"
 #include "forms/Unit4.h"
@@ -25,7 +26,7 @@ public:
     }
 
     void Create() {
-        CreateForms({&screen, &hotKey, ProgramFolder(), nullptr});
+        CreateForms({&screen, &hotKey, &windows, ProgramFolder()});
     }
 
     void TearDown() override {
@@ -38,6 +39,7 @@ public:
 
     FakeScreen screen{64, 48};
     FakeHotKey hotKey;
+    FakeWindowSystem windows;
     TempDir dir;
     QStringList messages;
 };

@@ -183,3 +183,56 @@ TEST_F(SettingsWindowTest, TheTickShootsInsideTheTimeWindowOnly) {
 }
 
 }  // namespace
+
+// A desktop that answers later: each picture of a cut shot (the pointer, the frozen screen
+// for the pick, the fresh screen for the shot) arrives from the event loop, and the shot
+// still saves exactly the picked area.
+TEST_F(SettingsWindowTest, ACutShotWorksWhenEveryPictureArrivesLater) {
+    SelectCut();
+    Form1->show();
+    screen.deliverLater = true;
+    hotKey.Press();
+    EXPECT_FALSE(Form1->isVisible());
+    ASSERT_TRUE(screen.DeliverPending()) << "the shot's first picture";
+    EXPECT_FALSE(Form4->isVisible()) << "the pick waits for its own picture";
+    PickSoon({40, 45}, {10, 20});
+    ASSERT_TRUE(screen.DeliverPending()) << "the pick's frozen screen";
+    EXPECT_EQ(ShotFiles(), 0);
+    ASSERT_TRUE(screen.DeliverPending()) << "the picture the area is cut from";
+    EXPECT_FALSE(screen.DeliverPending());
+
+    const QImage shot(QString::fromStdString(dir.File("shot0000.BMP")));
+    ASSERT_EQ(shot.size(), QSize(30, 25));
+    int wrong = 0;
+    for (int y = 0; y < 25; ++y)
+        for (int x = 0; x < 30; ++x) wrong += (shot.pixel(x, y) & 0xFFFFFF) != screen.Pixel(10 + x, 20 + y);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(Form1->ShotReady);
+}
+
+// When the screen cannot be read, "&Recortar" says why and leaves the area, the timer and the
+// windows as they were; a cut shot ends without a file and the next one may be asked for.
+TEST_F(SettingsWindowTest, APickOnAScreenThatCannotBeReadChangesNothing) {
+    screen.failure = "Sem tela.";
+    Form1->show();
+    const QStringList areaBefore = AreaFields();
+    Form3->TIMERSHOT->SetInterval(60000);
+    Form3->TIMERSHOT->SetEnabled(true);
+    const bool stillModal = InSettingsWindow([&] { Form3->Button2->click(); });
+    EXPECT_TRUE(stillModal);
+    EXPECT_EQ(AreaFields(), areaBefore);
+    EXPECT_TRUE(Form3->TIMERSHOT->Enabled());
+    EXPECT_FALSE(Form3->PickOpen);
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(messages, QStringList{"Sem tela."});
+
+    Form3->TIMERSHOT->SetEnabled(false);
+    SelectCut();
+    hotKey.Press();
+    EXPECT_EQ(messages, (QStringList{"Sem tela.", "Sem tela."})) << "once per attempt";
+    EXPECT_EQ(ShotFiles(), 0);
+    EXPECT_EQ(Form1->ShotCount, 0);
+    EXPECT_TRUE(Form1->ShotReady);
+    EXPECT_TRUE(Form1->isVisible());
+}

@@ -179,15 +179,14 @@ TEST_F(ShotPipelineTest, PointerOffMeansTheCursorIsNotRead) {
 TEST_F(ShotPipelineTest, WindowModeTakesTheForegroundWindowsRectangle) {
     SelectFormat(ShotFormat::BMPTrue);
     Form3->RadioButton2->setChecked(true);
-    screen.foreground = 7;
-    screen.windowRects[7] = {5, 6, 25, 16};
+    screen.activeWindow = TRect{5, 6, 25, 16};
     Shoot();
     QImage shot(QString::fromStdString(Shot("shot0000.BMP")));
     ASSERT_EQ(shot.size(), QSize(20, 10));
     EXPECT_EQ(Rgb(shot, 0, 0), screen.Pixel(5, 6));
     EXPECT_EQ(Rgb(shot, 19, 9), screen.Pixel(24, 15));
 
-    screen.foreground.reset();  // nothing in front: the whole screen
+    screen.activeWindow.reset();  // nothing in front: the whole screen
     Shoot();
     EXPECT_EQ(QImage(QString::fromStdString(Shot("shot0001.BMP"))).size(), QSize(64, 48));
 }

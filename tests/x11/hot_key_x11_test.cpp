@@ -1,5 +1,6 @@
 // Print Screen pressed for real (XTest, through xdotool) on the rig's X server.
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_hot_key.h"
 #include "x11_test_support.h"
 
 #include <gtest/gtest.h>
@@ -33,14 +34,22 @@ protected:
         return all;
     }
 
+    // Registers `onPress`; true when X answered Registered, which it does inside the call.
+    bool Register(std::function<void()> onPress) {
+        std::optional<PrintKeyRegistration> answer;
+        hotKey_.Register(std::move(onPress), [&](PrintKeyRegistration a) { answer = a; });
+        EXPECT_TRUE(answer) << "X answers at once";
+        return answer == PrintKeyRegistration::Registered;
+    }
+
     std::unique_ptr<X11Desktop> desktop_ = X11Desktop::Connect();
-    IHotKey& hotKey_ = desktop_->HotKey();
+    IHotKey& hotKey_ = desktop_->PrintKey();
     int presses_ = 0;
     std::function<void()> count_ = [this] { ++presses_; };
 };
 
 TEST_F(HotKey, PrintAloneReachesTheCallbackButNotWithModifiers) {
-    ASSERT_TRUE(hotKey_.Register(count_));
+    ASSERT_TRUE(Register(count_));
     EXPECT_TRUE(PressAndCount("ctrl+Print alt+Print shift+Print super+Print Print", 1));
     EXPECT_TRUE(PressAndCount("Print Print", 3));
 }
@@ -48,7 +57,7 @@ TEST_F(HotKey, PrintAloneReachesTheCallbackButNotWithModifiers) {
 TEST_F(HotKey, LitLockKeysDoNotMatter) {
     TestDisplay display;
     ASSERT_EQ(display.ModifierState() & (kNumLockMask | XCB_MOD_MASK_LOCK), 0) << "locks are off at the start";
-    ASSERT_TRUE(hotKey_.Register(count_));
+    ASSERT_TRUE(Register(count_));
     int expected = 0;
     for (const char* locks : {"Num_Lock", "Caps_Lock", "Num_Lock Caps_Lock"}) {
         SCOPED_TRACE(locks);
@@ -66,15 +75,15 @@ TEST_F(HotKey, KeyHeldByAnotherClientFailsAndKeepsNothing) {
     ASSERT_FALSE(keycodes.empty());
     // Only the last combination is taken: every grab before it succeeds and must be undone.
     ASSERT_TRUE(holder.GrabKey(keycodes.back(), kLockCombinations[3]));
-    EXPECT_FALSE(hotKey_.Register(count_));
+    EXPECT_FALSE(Register(count_));
     holder.UngrabKey(keycodes.back(), kLockCombinations[3]);
     EXPECT_TRUE(AnotherClientCanGrabPrint()) << "a failed registration holds nothing";
 
-    ASSERT_TRUE(hotKey_.Register(count_)) << "free again";
+    ASSERT_TRUE(Register(count_)) << "free again";
 }
 
 TEST_F(HotKey, UnregisterGivesTheKeyBack) {
-    ASSERT_TRUE(hotKey_.Register(count_));
+    ASSERT_TRUE(Register(count_));
     EXPECT_FALSE(AnotherClientCanGrabPrint());
     hotKey_.Unregister();
     EXPECT_TRUE(AnotherClientCanGrabPrint());
@@ -86,7 +95,7 @@ TEST_F(HotKey, UnregisterGivesTheKeyBack) {
 // Presses made while the program was busy (no events handled) are dropped on request, and
 // later presses count again.
 TEST_F(HotKey, PressesMadeWhileBusyCanBeDiscarded) {
-    ASSERT_TRUE(hotKey_.Register(count_));
+    ASSERT_TRUE(Register(count_));
     ASSERT_EQ(RunCommand("xdotool key Print Print"), 0);  // xdotool has returned: the server has them
     hotKey_.DiscardPendingPresses();
     EXPECT_TRUE(PressAndCount("Print", 1));

@@ -1,6 +1,8 @@
 // The active window and its outer rectangle with a real window manager (openbox) and with
 // none, and the search for a window by title.
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_screen.h"
+#include "platform/x11/x11_window_search.h"
 #include "x11_test_support.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +83,7 @@ void CheckWindowSearch(bool withWindowManager) {
 TEST(WithWindowManager, ActiveWindowAndItsFrameRect) {
     TestDisplay display;
     auto desktop = X11Desktop::Connect();
-    IScreenAccess& screen = desktop->Screen();
+    X11ScreenAccess& screen = desktop->X11Screen();
     const xcb_window_t w = display.CreateWindow({300, 200, 700, 450}, 0, "frame test", true);
     display.Map(w);
     ASSERT_TRUE(WaitFor([&] { return screen.ForegroundWindow() == WindowHandle(w); })) << "openbox activates it";
@@ -102,7 +104,7 @@ TEST(WithWindowManager, WindowSearchByTitle) { CheckWindowSearch(true); }
 TEST(NoWindowManager, NoActiveWindowAndPlainRects) {
     TestDisplay display;
     auto desktop = X11Desktop::Connect();
-    IScreenAccess& screen = desktop->Screen();
+    X11ScreenAccess& screen = desktop->X11Screen();
     EXPECT_EQ(screen.ForegroundWindow(), std::nullopt);
 
     // A window manager that died may leave its last active window on the root.

@@ -71,7 +71,12 @@ std::vector<std::uint16_t> X11HotKey::ModifierCombinations() {
     return combinations;
 }
 
-bool X11HotKey::Register(std::function<void()> onPress) {
+void X11HotKey::Register(std::function<void()> onPress, std::function<void(PrintKeyRegistration)> onAnswer) {
+    const bool held = GrabPrint(std::move(onPress));
+    if (onAnswer) onAnswer(held ? PrintKeyRegistration::Registered : PrintKeyRegistration::Refused);
+}
+
+bool X11HotKey::GrabPrint(std::function<void()> onPress) {
     Unregister();
     const std::vector<xcb_keycode_t> keycodes = PrintKeycodes();
     if (keycodes.empty()) return false;

@@ -6,7 +6,7 @@
 // (the GUI thread) and no other request of the program ever swallows one.
 #pragma once
 
-#include "platform/desktop_services.h"
+#include "platform/print_key.h"
 #include "xcb_connection.h"
 
 #include <cstdint>
@@ -22,7 +22,8 @@ public:
     explicit X11HotKey(std::unique_ptr<XcbConnection> connection);
     ~X11HotKey() override;
 
-    bool Register(std::function<void()> onPress) override;
+    // Answers at once: Registered, or Refused when another client holds a combination.
+    void Register(std::function<void()> onPress, std::function<void(PrintKeyRegistration)> onAnswer) override;
     void Unregister() override;
     void DiscardPendingPresses() override;
 
@@ -32,6 +33,8 @@ private:
         std::uint16_t modifiers;
     };
 
+    // Grabs every combination, or none; true when all are held.
+    bool GrabPrint(std::function<void()> onPress);
     std::vector<xcb_keycode_t> PrintKeycodes();
     std::vector<std::uint16_t> ModifierCombinations();
     void Ungrab(const std::vector<Grab>& grabs);

@@ -4,22 +4,36 @@
 // neighbours at negative or larger coordinates.
 #pragma once
 
-#include "platform/screen_access.h"
+#include "imaging/bitmap.h"
+#include "platform/screen_source.h"
 #include "x11_screen_grab.h"
 #include "xcb_connection.h"
 
-class X11ScreenAccess : public IScreenAccess {
+#include <optional>
+
+// A top-level window of the X server.
+using WindowHandle = xcb_window_t;
+
+class X11ScreenAccess {
 public:
     // Throws X11Error when the root window's pixels are not 24-bit colour in 32-bit units,
     // the one layout the copy reads.
     explicit X11ScreenAccess(const XcbConnection& connection);
 
-    ScreenSize PrimaryScreenSize() override;
-    void CopyRect(const TRect& source, TBitmap& target) override;
-    TPoint CursorPos() override;
-    std::optional<WindowHandle> ForegroundWindow() override;
-    TRect WindowRect(WindowHandle window) override;
-    void Sleep(int milliseconds) override;
+    // Width and height of the primary screen in pixels.
+    ScreenSize PrimaryScreenSize();
+    // Copies the screen rectangle `source` onto the whole of `target` (whose size is the
+    // source's size), converted into the bitmap's pixel format in one pass. Parts of the
+    // source off the screen become black.
+    void CopyRect(const TRect& source, TBitmap& target);
+    // The pointer's hot spot now.
+    TPoint CursorPos();
+    // The window _NET_ACTIVE_WINDOW names, when a window manager runs and names one.
+    std::optional<WindowHandle> ForegroundWindow();
+    // A window's outer rectangle, frame and title bar included; empty if it has none.
+    TRect WindowRect(WindowHandle window);
+    // Blocks the calling thread for at least `milliseconds`; handles no events meanwhile.
+    void Sleep(int milliseconds);
 
     // How the pixels are read (shared memory, or GetImage as the fallback); for tests and
     // benchmarks that compare the two.

@@ -4,15 +4,21 @@
 // children when no list is kept).
 #pragma once
 
-#include "platform/desktop_services.h"
+#include "platform/instance_channel.h"
 #include "xcb_connection.h"
 
 #include <vector>
 
-class X11WindowSearch : public IWindowSearch {
+// As the running-instance channel, the instance's name is the title of the application's
+// hidden window.
+class X11WindowSearch : public IInstanceChannel {
 public:
     explicit X11WindowSearch(const XcbConnection& connection);
-    bool TopLevelWindowExists(const std::string& title) override;
+    // Is there a top-level window, mapped or not, whose title is `title`, letter case aside?
+    bool TopLevelWindowExists(const std::string& title);
+
+    bool OtherInstanceRuns(const std::string& name) override { return TopLevelWindowExists(name); }
+    void Claim(const std::string&) override {}
 
 private:
     std::vector<xcb_window_t> Candidates();

@@ -1,0 +1,36 @@
+// Which desktop backend the program runs on, decided from the environment alone.
+#pragma once
+
+#include <optional>
+#include <string>
+
+// The variables that decide it; an unset variable is nothing.
+struct SessionEnvironment {
+    std::optional<std::string> pictavanPlatform;  // PICTAVAN_PLATFORM: a backend's name, for tests
+    std::optional<std::string> display;           // DISPLAY
+    std::optional<std::string> waylandDisplay;    // WAYLAND_DISPLAY
+    std::optional<std::string> sessionType;       // XDG_SESSION_TYPE
+    std::optional<std::string> qtPlatform;        // QT_QPA_PLATFORM
+};
+
+SessionEnvironment ReadSessionEnvironment();
+
+enum class Backend {
+    X11,      // the X server named by DISPLAY (without one, connecting fails and says so)
+    Null,     // no screen: pictures fail clearly, no Print key
+    Refused,  // the program cannot run here: `message` says why
+};
+
+struct PlatformChoice {
+    Backend backend = Backend::Refused;
+    // The toolkit platform to use, when the user has not chosen one; empty to leave it.
+    std::string qtPlatform;
+    // Why the program does not run (Refused), in Portuguese.
+    std::string message;
+    bool operator==(const PlatformChoice&) const = default;
+};
+
+// PICTAVAN_PLATFORM when set; else X11 on an X11 session; else, on a Wayland session, a
+// refusal (the program never reads a Wayland desktop through XWayland, where it would see
+// native windows black and hear Print only over its own windows); else X11.
+PlatformChoice ChoosePlatform(const SessionEnvironment& environment);

@@ -1,0 +1,18 @@
+// One desktop backend: everything the program needs of a desktop, bundled. The loader makes
+// one at start-up (X11, or the null backend that has no screen) and the windows see only
+// these interfaces. The autostart entry (autostart.h) is the same file on every desktop.
+#pragma once
+
+#include "instance_channel.h"
+#include "print_key.h"
+#include "screen_source.h"
+#include "window_system.h"
+
+class IDesktop {
+public:
+    virtual ~IDesktop() = default;
+    virtual IScreenSource& Screen() = 0;
+    virtual IHotKey& PrintKey() = 0;
+    virtual IWindowSystem& Windows() = 0;
+    virtual IInstanceChannel& Instances() = 0;
+};

@@ -1,0 +1,17 @@
+// One running instance at a time: how a starting program finds one that already runs.
+#pragma once
+
+#include <string>
+
+class IInstanceChannel {
+public:
+    virtual ~IInstanceChannel() = default;
+
+    // Does another instance that goes by `name` run on this desktop? On X11 `name` is the
+    // title of the hidden application window, compared letter case aside.
+    virtual bool OtherInstanceRuns(const std::string& name) = 0;
+
+    // From now on this process is the instance named `name`, until it ends. (On X11 the
+    // application window's title already says so.)
+    virtual void Claim(const std::string& name) = 0;
+};

@@ -1,0 +1,25 @@
+// What the windows need of the desktop's window system besides the screen: the tray, whether
+// windows may be placed, and the steps around hiding and showing a window.
+#pragma once
+
+#include <QtGui/qwindowdefs.h>
+
+class IWindowSystem {
+public:
+    virtual ~IWindowSystem() = default;
+
+    // Is there a tray (notification area) to put the program's icon in?
+    virtual bool TrayAvailable() = 0;
+
+    // Does the desktop let a program place its windows? When it does not, the position read
+    // from the settings file is kept as read and written back unchanged.
+    virtual bool PlacesWindows() = 0;
+
+    // Returns once the window system has acted on the window changes made so far, so that a
+    // window just hidden is gone from the screen before the wait that follows.
+    virtual void WaitUntilHidden() = 0;
+
+    // Has `window` mapped in the normal state from now on, after the window manager brought
+    // it back from minimised by itself.
+    virtual void MarkMapsNormal(WId window) = 0;
+};

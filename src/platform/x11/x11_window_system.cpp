@@ -1,0 +1,11 @@
+#include "x11_window_system.h"
+
+#include "qt_window_sync.h"
+
+#include <QSystemTrayIcon>
+
+bool X11WindowSystem::TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
+
+void X11WindowSystem::WaitUntilHidden() { SyncQtWindowSystem(); }
+
+void X11WindowSystem::MarkMapsNormal(WId window) { MarkWindowMapsNormal(window); }

@@ -1,0 +1,13 @@
+// The X11 window system as the windows see it: a tray when a tray host owns the tray
+// selection, windows placed where the program asks, and the toolkit's requests flushed.
+#pragma once
+
+#include "platform/window_system.h"
+
+class X11WindowSystem : public IWindowSystem {
+public:
+    bool TrayAvailable() override;
+    bool PlacesWindows() override { return true; }
+    void WaitUntilHidden() override;
+    void MarkMapsNormal(WId window) override;
+};

@@ -1,0 +1,173 @@
+// The windows on desktops that answer later, say no, or offer less: pictures delivered from
+// the event loop, pictures refused, the Print key's three answers, windows that cannot be
+// placed, and the null backend itself.
+#include "main_window_fixture.h"
+
+#include "platform/null/null_desktop.h"
+
+#include <QImage>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kHotKeyError = "Erro ao programar Print Screen, O programa nao funcionará.";
+const char* const kFatal = "Ocorreu um erro e o programa será fechado.";
+
+class DesktopAnswersTest : public MainWindowTest {
+public:
+    int ShotFiles() const {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(dir.Path()))
+            count += entry.path().filename().string().starts_with("shot");
+        return count;
+    }
+};
+
+TEST_F(DesktopAnswersTest, AShotWaitsHiddenForALatePictureAndDropsPressesMeanwhile) {
+    Form1->RadioButton3->setChecked(true);  // 24-bit: the file holds the screen's colours
+    Form1->show();
+    screen.deliverLater = true;
+    hotKey.Press();
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_FALSE(Form1->ShotReady);
+    hotKey.Press();  // while the desktop is asked: dropped
+    EXPECT_EQ(screen.requests, 1);
+    EXPECT_EQ(ShotFiles(), 0);
+
+    ASSERT_TRUE(screen.DeliverPending());
+    EXPECT_FALSE(screen.DeliverPending());
+    const QImage shot(QString::fromStdString(dir.File("shot0000.BMP")));
+    ASSERT_EQ(shot.size(), QSize(64, 48));
+    EXPECT_EQ(shot.pixel(63, 47) & 0xFFFFFF, screen.Pixel(63, 47));
+    EXPECT_EQ(Form1->ShotCount, 1);
+    EXPECT_TRUE(Form1->ShotReady);
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_EQ(hotKey.discards, 1);
+}
+
+// In every capture mode: the reason is shown once, no file is made, nothing is counted, the
+// window comes back and the program goes on (no error shutdown).
+TEST_F(DesktopAnswersTest, ARefusedPictureIsExplainedAndTheProgramGoesOn) {
+    screen.failure = "Sem tela.";
+    Form1->show();
+    for (QRadioButton* mode : {Form3->RadioButton1, Form3->RadioButton2, Form3->RadioButton4}) {
+        SCOPED_TRACE(mode->objectName().toStdString());
+        messages.clear();
+        mode->setChecked(true);
+        hotKey.Press();
+        EXPECT_EQ(messages, QStringList{"Sem tela."});
+        EXPECT_EQ(ShotFiles(), 0);
+        EXPECT_EQ(Form1->ShotCount, 0);
+        EXPECT_TRUE(Form1->ShotReady);
+        EXPECT_TRUE(Form1->isVisible());
+        EXPECT_FALSE(Form1->ShutdownStarted());
+    }
+    screen.failure.reset();
+    hotKey.Press();
+    EXPECT_EQ(ShotFiles(), 1) << "the next shot works";
+}
+
+TEST_F(DesktopAnswersTest, ADesktopThatDoesNotTellThePointerGivesAShotWithoutIt) {
+    struct NoPointer : FakeScreen {
+        using FakeScreen::FakeScreen;
+        void RequestPicture(const PictureRequest& request, PictureDelivery deliver) override {
+            FakeScreen::RequestPicture({.pointer = false, .activeWindow = request.activeWindow}, std::move(deliver));
+        }
+    };
+    FreeForms();
+    NoPointer quiet(64, 48);
+    CreateForms({&quiet, &hotKey, &windows, ProgramFolder()});
+    Form1->RadioButton3->setChecked(true);
+    Form3->incluimouse->setChecked(true);
+    quiet.cursor = {10, 10};
+    hotKey.Press();
+    const QImage shot(QString::fromStdString(dir.File("shot0000.BMP")));
+    ASSERT_EQ(shot.size(), QSize(64, 48));
+    int differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) differing += (shot.pixel(x, y) & 0xFFFFFF) != quiet.Pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
+// The registration's answer, at once or later: only a refusal ends the program; a desktop
+// that offers no key leaves the program running with shots on request.
+TEST_F(DesktopAnswersTest, ThePrintKeysThreeAnswersAtOnceOrLater) {
+    struct Case {
+        PrintKeyRegistration answer;
+        bool later;
+        bool refused;
+    };
+    const Case cases[] = {
+        {PrintKeyRegistration::Registered, false, false}, {PrintKeyRegistration::Registered, true, false},
+        {PrintKeyRegistration::Refused, false, true},     {PrintKeyRegistration::Refused, true, true},
+        {PrintKeyRegistration::NotOffered, false, false}, {PrintKeyRegistration::NotOffered, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.answer) << (c.later ? " later" : " at once"));
+        FreeForms();
+        messages.clear();
+        hotKey.answer = c.answer;
+        hotKey.answerLater = c.later;
+        Create();
+        if (c.later) {
+            EXPECT_TRUE(messages.isEmpty()) << "nothing before the answer";
+            hotKey.Answer();
+        }
+        EXPECT_EQ(messages, c.refused ? QStringList{kHotKeyError} : QStringList{});
+        EXPECT_EQ(hotKey.Registered(), c.answer == PrintKeyRegistration::Registered);
+        if (c.refused) continue;
+        Form1->ChamaSalvaTela();  // as `pictavan --shot` or the tray would ask
+        EXPECT_EQ(Form1->ShotCount, 1);
+        EXPECT_FALSE(messages.contains(kFatal));
+    }
+}
+
+// Where the desktop does not let the program place its windows, the position read from the
+// settings file goes back unchanged; where it does, the window's own position is written.
+TEST_F(DesktopAnswersTest, TheStoredPositionSurvivesADesktopThatDoesNotPlaceWindows) {
+    FreeForms();
+    for (bool places : {false, true}) {
+        SCOPED_TRACE(places ? "placed" : "not placed");
+        std::ofstream(dir.File("pictavan.ini"), std::ios::binary) << "[PosWin]\r\nX=300\r\nY=200\r\n";
+        windows.placesWindows = places;
+        Create();
+        EXPECT_EQ(Form1->pos(), places ? QPoint(300, 200) : QPoint(0, 0));
+        Form1->move(40, 50);  // where the window ended up by the desktop's choice or the user's
+        Form1->Panel6Click();
+        const std::vector<std::uint8_t> bytes = ReadFileBytes(dir.File("pictavan.ini"));
+        const std::string text(bytes.begin(), bytes.end());
+        EXPECT_NE(text.find(places ? "X=40\r\nY=50\r\n" : "X=300\r\nY=200\r\n"), std::string::npos) << text;
+        FreeForms();
+    }
+    Create();
+}
+
+// The null backend as the program meets it: no key, no tray, and shots and picks that end
+// in its message instead of a file.
+TEST(NullBackend, ShotsAndPicksEndInItsMessage) {
+    QStringList messages;
+    SetMessagePresenter([&](MessageKind, const QString& text) { messages << text; });
+    TempDir dir;
+    NullDesktop desktop;
+    ASSERT_TRUE(CreateForms({&desktop.Screen(), &desktop.PrintKey(), &desktop.Windows(), dir.Path().string() + "/"}));
+    EXPECT_TRUE(messages.isEmpty()) << "a key not offered is no error";
+    EXPECT_FALSE(desktop.Windows().TrayAvailable());
+    EXPECT_FALSE(desktop.Instances().OtherInstanceRuns("Orvik Pictavan"));
+
+    Form1->ChamaSalvaTela();
+    Form3->Button2Click(Form3->Button2);
+    EXPECT_EQ(messages, (QStringList{kNoScreenMessage, kNoScreenMessage}));
+    EXPECT_TRUE(fs::is_empty(dir.Path()));
+    EXPECT_TRUE(Form1->ShotReady);
+    EXPECT_FALSE(Form1->ShutdownStarted());
+
+    FreeForms();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SetMessagePresenter({});
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+// A window system for unit tests: answers as the test sets it and counts the waits.
+#pragma once
+
+#include "platform/window_system.h"
+
+class FakeWindowSystem : public IWindowSystem {
+public:
+    bool TrayAvailable() override { return tray; }
+    bool PlacesWindows() override { return placesWindows; }
+    void WaitUntilHidden() override { ++hiddenWaits; }
+    void MarkMapsNormal(WId) override { ++markedNormal; }
+
+    bool tray = false;
+    bool placesWindows = true;
+    int hiddenWaits = 0;
+    int markedNormal = 0;
+};
