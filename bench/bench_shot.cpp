@@ -17,6 +17,7 @@
 #include "imaging/jpeg_image.h"
 #include "core/stream.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_error.h"
 #include "ratio_report.h"
 #include "rig_display.h"

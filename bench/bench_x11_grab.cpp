@@ -4,6 +4,7 @@
 // through tests/e2e/with-rig.sh --no-wm --no-tray.
 #include "imaging/bitmap.h"
 #include "platform/x11/x11_desktop.h"
+#include "platform/x11/x11_screen.h"
 #include "platform/x11/x11_error.h"
 #include "ratio_report.h"
 #include "rig_display.h"
