@@ -17,15 +17,7 @@ namespace {
 const char* const kHotKeyError = "Erro ao programar Print Screen, O programa nao funcionará.";
 const char* const kFatal = "Ocorreu um erro e o programa será fechado.";
 
-class DesktopAnswersTest : public MainWindowTest {
-public:
-    int ShotFiles() const {
-        int count = 0;
-        for (const auto& entry : fs::directory_iterator(dir.Path()))
-            count += entry.path().filename().string().starts_with("shot");
-        return count;
-    }
-};
+using DesktopAnswersTest = MainWindowTest;
 
 TEST_F(DesktopAnswersTest, AShotWaitsHiddenForALatePictureAndDropsPressesMeanwhile) {
     Form1->RadioButton3->setChecked(true);  // 24-bit: the file holds the screen's colours

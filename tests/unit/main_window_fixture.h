@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QStringList>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 class MainWindowTest : public ::testing::Test {
@@ -36,6 +37,13 @@ public:
     }
 
     std::string ProgramFolder() const { return dir.Path().string() + "/"; }
+    // How many shot files the program folder holds.
+    int ShotFiles() const {
+        int count = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            count += entry.path().filename().string().starts_with("shot");
+        return count;
+    }
 
     FakeScreen screen{64, 48};
     FakeHotKey hotKey;

@@ -67,11 +67,13 @@ public:
         Form3->RadioButton3->setChecked(true);
         Form1->RadioButton3->setChecked(true);  // 24-bit bitmap: the file holds the screen's colours
     }
-    int ShotFiles() const {
-        int count = 0;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-            count += entry.path().filename().string().starts_with("shot");
-        return count;
+    // Pixels of the shot that differ from the screen's pixels at `origin` onwards.
+    int DifferingFromScreen(const QImage& shot, TPoint origin) const {
+        int wrong = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                wrong += (shot.pixel(x, y) & 0xFFFFFF) != screen.Pixel(origin.x + x, origin.y + y);
+        return wrong;
     }
 };
 
@@ -108,10 +110,7 @@ TEST_F(SettingsWindowTest, ACutShotSavesExactlyThePickedArea) {
     EXPECT_EQ(AreaFields(), QStringList({"10", "20", "40", "45"}));
     const QImage shot(QString::fromStdString(dir.File("shot0000.BMP")));
     ASSERT_EQ(shot.size(), QSize(30, 25));
-    int wrong = 0;
-    for (int y = 0; y < 25; ++y)
-        for (int x = 0; x < 30; ++x) wrong += (shot.pixel(x, y) & 0xFFFFFF) != screen.Pixel(10 + x, 20 + y);
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(DifferingFromScreen(shot, {10, 20}), 0);
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_FALSE(Form3->isVisible());
     EXPECT_EQ(Form1->ShotCount, 1);
@@ -203,10 +202,7 @@ TEST_F(SettingsWindowTest, ACutShotWorksWhenEveryPictureArrivesLater) {
 
     const QImage shot(QString::fromStdString(dir.File("shot0000.BMP")));
     ASSERT_EQ(shot.size(), QSize(30, 25));
-    int wrong = 0;
-    for (int y = 0; y < 25; ++y)
-        for (int x = 0; x < 30; ++x) wrong += (shot.pixel(x, y) & 0xFFFFFF) != screen.Pixel(10 + x, 20 + y);
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(DifferingFromScreen(shot, {10, 20}), 0);
     EXPECT_TRUE(Form1->isVisible());
     EXPECT_TRUE(Form1->ShotReady);
 }
