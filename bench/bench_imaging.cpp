@@ -1,7 +1,10 @@
 // The screen-to-bitmap conversions and the BMP save, beside a memcpy of the same 32-bit
-// frame and a raw write of the same bytes.
+// frame and a raw write of the same bytes; on the desktop picture and on the busy one. The
+// conversions split rows over two threads where the process may use two processors: run
+// once more under `taskset -c 0` to see the one-processor figures.
 #include "bench_support.h"
 #include "imaging/bitmap.h"
+#include "imaging/nearest_halftone.h"
 #include "imaging/screen_copy.h"
 #include "ratio_report.h"
 #include "screen_picture.h"
@@ -12,15 +15,16 @@
 #include <fcntl.h>
 #include <map>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
 
-const ScreenPicture& Picture(int w, int h) {
-    static std::map<std::pair<int, int>, ScreenPicture> cache;
-    auto key = std::make_pair(w, h);
+const ScreenPicture& Picture(int w, int h, ScreenKind kind = ScreenKind::Desktop) {
+    static std::map<std::tuple<int, int, ScreenKind>, ScreenPicture> cache;
+    auto key = std::make_tuple(w, h, kind);
     auto it = cache.find(key);
-    if (it == cache.end()) it = cache.emplace(key, MakeScreenPicture(w, h)).first;
+    if (it == cache.end()) it = cache.emplace(key, MakeScreenPicture(w, h, kind)).first;
     return it->second;
 }
 
@@ -43,8 +47,8 @@ void BM_MemcpyFrame(benchmark::State& state) {
     }
 }
 
-void Convert(benchmark::State& state, TPixelFormat format) {
-    const ScreenPicture& pic = Picture(int(state.range(0)), int(state.range(1)));
+void Convert(benchmark::State& state, TPixelFormat format, ScreenKind kind = ScreenKind::Desktop) {
+    const ScreenPicture& pic = Picture(int(state.range(0)), int(state.range(1)), kind);
     TBitmap b = ShotOf(pic, format);  // also warms the colour table for the 8-bit form
     const ScreenPixels pixels{pic.bgrx.data(), pic.Stride(), {0, 0, pic.width, pic.height}};
     for (auto _ : state) {
@@ -55,6 +59,18 @@ void Convert(benchmark::State& state, TPixelFormat format) {
 }
 void BM_Convert24(benchmark::State& state) { Convert(state, TPixelFormat::Bits24); }
 void BM_Convert8Warm(benchmark::State& state) { Convert(state, TPixelFormat::Bits8); }
+void BM_Convert24Busy(benchmark::State& state) { Convert(state, TPixelFormat::Bits24, ScreenKind::Busy); }
+void BM_Convert8WarmBusy(benchmark::State& state) { Convert(state, TPixelFormat::Bits8, ScreenKind::Busy); }
+
+// What the first 8-bit shot of a run pays on top of a warm one: making the colour table.
+void BM_MakeNearestTable(benchmark::State& state) {
+    for (auto _ : state) {
+        NearestHalftoneTable table;
+        benchmark::DoNotOptimize(&table);
+    }
+    state.counters["listed_cells"] = double(NearestHalftoneTable::Get().ListedCellCount());
+    state.counters["cells"] = double(NearestHalftoneTable::Get().CellCount());
+}
 
 void BM_RawWrite24(benchmark::State& state) {
     const ScreenPicture& pic = Picture(int(state.range(0)), int(state.range(1)));
@@ -79,6 +95,9 @@ void BM_SaveBmp24(benchmark::State& state) {
 BENCHMARK(BM_MemcpyFrame)->Apply(Sizes);
 BENCHMARK(BM_Convert24)->Apply(Sizes);
 BENCHMARK(BM_Convert8Warm)->Apply(Sizes);
+BENCHMARK(BM_Convert24Busy)->Apply(Sizes);
+BENCHMARK(BM_Convert8WarmBusy)->Apply(Sizes);
+BENCHMARK(BM_MakeNearestTable)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawWrite24)->Apply(Sizes);
 BENCHMARK(BM_SaveBmp24)->Apply(Sizes);
 
@@ -88,9 +107,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     return RunBenchmarksWithRatios(RatioSpecsForSizes("/real_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
         const std::string size = name.size.InName();
+        const std::string table = "BM_MakeNearestTable/real_time";
         return {
-            {"24-bit conversion / memcpy of frame " + size, name("BM_Convert24"), name("BM_MemcpyFrame"), 3.0},
-            {"warm 8-bit conversion / 24-bit conversion " + size, name("BM_Convert8Warm"), name("BM_Convert24"), 2.0},
+            {"24-bit conversion / memcpy of frame " + size, name("BM_Convert24"), name("BM_MemcpyFrame"), 2.0},
+            {"24-bit conversion / memcpy, busy screen " + size, name("BM_Convert24Busy"), name("BM_MemcpyFrame"), 2.0},
+            {"warm 8-bit conversion / 24-bit conversion " + size, name("BM_Convert8Warm"), name("BM_Convert24"), 1.5},
+            {"warm 8-bit / 24-bit conversion, busy screen " + size, name("BM_Convert8WarmBusy"), name("BM_Convert24Busy"), 1.5},
+            {"colour table making / warm 8-bit conversion " + size, table, name("BM_Convert8Warm"), 1.0},
             {"BMP save / raw write of same bytes " + size, name("BM_SaveBmp24"), name("BM_RawWrite24"), 1.5},
         };
     }));

@@ -27,7 +27,54 @@ std::uint32_t NextRandom(std::uint32_t& state) {
 
 }  // namespace
 
-ScreenPicture MakeScreenPicture(int width, int height) {
+namespace {
+
+// Rows of glyph-like strokes of one colour inside a rectangle.
+void PaintText(Painter& p, std::uint32_t& seed, int x0, int y0, int x1, int y1, std::uint8_t ink) {
+    for (int line = 0; y0 + line * 18 < y1 - 11; ++line) {
+        int x = x0;
+        const int y = y0 + line * 18;
+        while (x < x1 - 10) {
+            const int glyph = 4 + int(NextRandom(seed) % 5);
+            for (int gx = 0; gx < glyph; ++gx)
+                for (int gy = 0; gy < 11; ++gy)
+                    if (NextRandom(seed) % 3 == 0) p.Put(x + gx, y + gy, ink, ink, ink);
+            x += glyph + 2 + (NextRandom(seed) % 7 == 0 ? 6 : 0);
+        }
+    }
+}
+
+// A window: a face, a title bar that fades along its length, text on the face.
+void PaintTextWindow(Painter& p, std::uint32_t& seed, int x0, int y0, int x1, int y1) {
+    p.Fill(x0, y0, x1, y1, 246, 245, 244);
+    for (int x = x0; x < x1; ++x)
+        for (int y = y0; y < y0 + 28; ++y) p.Put(x, y, 40, std::uint8_t(70 + (x - x0) * 150 / (x1 - x0)), 210);
+    PaintText(p, seed, x0 + 14, y0 + 40, x1 - 14, y1 - 8, 25);
+}
+
+ScreenPicture MakeBusyScreenPicture(int width, int height) {
+    ScreenPicture pic{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
+    Painter p{pic};
+    std::uint32_t seed = 88172645u;
+    // Wallpaper: three gradients crossing, so colours change at every pixel.
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            p.Put(x, y, std::uint8_t(x * 255 / width), std::uint8_t(y * 255 / height),
+                  std::uint8_t((x + y) * 255 / (width + height)));
+    // A photo with fine detail: every pixel a random colour.
+    const int nx0 = width / 2, ny0 = height / 10, nx1 = width * 15 / 16, ny1 = height / 2;
+    for (int y = ny0; y < ny1; ++y)
+        for (int x = nx0; x < nx1; ++x) {
+            const std::uint32_t c = NextRandom(seed);
+            p.Put(x, y, std::uint8_t(c), std::uint8_t(c >> 8), std::uint8_t(c >> 16));
+        }
+    PaintTextWindow(p, seed, width / 20, height / 12, width * 9 / 20, height * 7 / 10);
+    PaintTextWindow(p, seed, width * 3 / 10, height * 11 / 20, width * 3 / 4, height * 19 / 20);
+    p.Fill(0, height - height / 27, width, height, 40, 40, 48);  // task bar
+    return pic;
+}
+
+ScreenPicture MakeDesktopScreenPicture(int width, int height) {
     ScreenPicture pic{width, height, std::vector<std::uint8_t>(std::size_t(width) * height * 4)};
     Painter p{pic};
     std::uint32_t seed = 2463534242u;
@@ -38,18 +85,7 @@ ScreenPicture MakeScreenPicture(int width, int height) {
     p.Fill(wx, wy, wx + winW, wy + winH, 240, 240, 240);           // window face
     for (int x = wx; x < wx + winW; ++x)                            // title bar gradient
         for (int y = wy; y < wy + 28; ++y) p.Put(x, y, 30, std::uint8_t(60 + (x - wx) * 120 / winW), 200);
-    // Text: rows of glyph-like strokes on the window face.
-    for (int line = 0; wy + 50 + line * 18 < wy + winH - 20; ++line) {
-        int x = wx + 20;
-        const int y = wy + 50 + line * 18;
-        while (x < wx + winW - 40) {
-            const int glyph = 4 + int(NextRandom(seed) % 5);
-            for (int gx = 0; gx < glyph; ++gx)
-                for (int gy = 0; gy < 11; ++gy)
-                    if (NextRandom(seed) % 3 == 0) p.Put(x + gx, y + gy, 20, 20, 20);
-            x += glyph + 2 + (NextRandom(seed) % 7 == 0 ? 6 : 0);
-        }
-    }
+    PaintText(p, seed, wx + 20, wy + 50, wx + winW - 30, wy + winH - 9, 20);  // text on the window face
     // Photo: smooth colour fields with grain, in a second window.
     const int px0 = wx + winW + width / 32, py0 = height / 8;
     const int px1 = width - width / 32, py1 = height * 3 / 4;
@@ -64,4 +100,10 @@ ScreenPicture MakeScreenPicture(int width, int height) {
                   std::uint8_t(std::clamp(b, 0.0, 255.0)));
         }
     return pic;
+}
+
+}  // namespace
+
+ScreenPicture MakeScreenPicture(int width, int height, ScreenKind kind) {
+    return kind == ScreenKind::Busy ? MakeBusyScreenPicture(width, height) : MakeDesktopScreenPicture(width, height);
 }

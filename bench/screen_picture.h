@@ -1,6 +1,10 @@
-// A realistic desktop picture for benchmarks: flat window areas, title bars, lines of
-// text-like strokes and a photo-like region, as B, G, R, X pixels. Always the same picture
-// for the same size.
+// Realistic desktop pictures for benchmarks, as B, G, R, X pixels; always the same picture
+// for the same size and kind.
+//  - Desktop: flat window areas, title bars, lines of text-like strokes and a photo-like
+//    region.
+//  - Busy: the hard case for the colour conversions: gradients everywhere (no two
+//    neighbours alike), a block of random-colour noise like a detailed photo, and text
+//    windows on top.
 #pragma once
 
 #include <cstddef>
@@ -14,4 +18,6 @@ struct ScreenPicture {
     std::size_t Stride() const { return std::size_t(width) * 4; }
 };
 
-ScreenPicture MakeScreenPicture(int width, int height);
+enum class ScreenKind { Desktop, Busy };
+
+ScreenPicture MakeScreenPicture(int width, int height, ScreenKind kind = ScreenKind::Desktop);

@@ -1,8 +1,8 @@
 #include "halftone_palette.h"
 
+#include "nearest_halftone.h"
+
 #include <cmath>
-#include <memory>
-#include <vector>
 
 namespace {
 
@@ -39,17 +39,6 @@ int Distance(const PaletteEntry& e, int r, int g, int b) {
 // The cube's levels are 51 apart, so its nearest entry is found channel by channel.
 int NearestCubeLevel(int v) { return (v + 25) / 51; }
 
-// Lazily filled table over all 2^24 colours; a bit set records which entries are known.
-struct LookupTable {
-    std::vector<std::uint8_t> index = std::vector<std::uint8_t>(1u << 24);
-    std::vector<std::uint64_t> known = std::vector<std::uint64_t>((1u << 24) / 64);
-};
-
-LookupTable& Table() {
-    static LookupTable table;
-    return table;
-}
-
 }  // namespace
 
 const Palette256& HalftonePalette() {
@@ -75,13 +64,5 @@ std::uint8_t ComputeNearestHalftoneIndex(std::uint8_t red, std::uint8_t green, s
 }
 
 std::uint8_t NearestHalftoneIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
-    LookupTable& t = Table();
-    const std::uint32_t key = (std::uint32_t(red) << 16) | (std::uint32_t(green) << 8) | blue;
-    std::uint64_t& word = t.known[key >> 6];
-    const std::uint64_t bit = std::uint64_t(1) << (key & 63);
-    if (!(word & bit)) {
-        t.index[key] = ComputeNearestHalftoneIndex(red, green, blue);
-        word |= bit;
-    }
-    return t.index[key];
+    return NearestHalftoneTable::Get().Nearest(red, green, blue);
 }

@@ -15,8 +15,8 @@ using Palette256 = std::array<PaletteEntry, 256>;
 const Palette256& HalftonePalette();
 
 // The index of the palette entry nearest to (red, green, blue). Exact for every colour;
-// answers from a lookup table that fills itself as colours are met.
+// answers from a small table made once (nearest_halftone.h).
 std::uint8_t NearestHalftoneIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue);
 
-// The same answer worked out directly, without the table (for filling it, and for checks).
+// The same answer worked out directly, without the table (for checks).
 std::uint8_t ComputeNearestHalftoneIndex(std::uint8_t red, std::uint8_t green, std::uint8_t blue);

@@ -1,6 +1,12 @@
 #include "pixel_convert.h"
 
+#include "nearest_halftone.h"
+
 #include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -42,7 +48,8 @@ void WritePixel(std::uint8_t* dst, TPixelFormat to, std::size_t i, Rgb c) {
 }
 
 // The screen's B, G, R, X pixels to B, G, R bytes: the hot path of every true-colour shot.
-void DeviceTo24(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
+// A plain loop for processors without SSSE3 (and for the last few pixels of a row).
+void DeviceTo24Portable(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         dst[0] = src[0];
         dst[1] = src[1];
@@ -52,20 +59,38 @@ void DeviceTo24(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
     }
 }
 
-// The screen's pixels to halftone indices: the hot path of every 256-colour shot. Screens
-// are mostly runs of one colour, so the last answer is kept before asking the table.
-void DeviceTo8(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
-    std::uint32_t lastColour = 0xFFFFFFFFu;
-    std::uint8_t lastIndex = 0;
-    for (std::size_t i = 0; i < count; ++i, src += 4) {
-        std::uint32_t colour = std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8) | (std::uint32_t(src[2]) << 16);
-        if (colour != lastColour) {
-            lastColour = colour;
-            lastIndex = NearestHalftoneIndex(src[2], src[1], src[0]);
-        }
-        dst[i] = lastIndex;
+#if defined(__x86_64__) || defined(__i386__)
+// Sixteen pixels at a time: each 16-byte load of four pixels is packed into 12 bytes by one
+// byte shuffle, and four of those are stitched into three 16-byte stores.
+__attribute__((target("ssse3"))) void DeviceTo24Ssse3(const std::uint8_t* src, std::uint8_t* dst,
+                                                     std::size_t count) {
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16, src += 64, dst += 48) {
+        const __m128i a = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), pack);
+        const __m128i b = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)), pack);
+        const __m128i c = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 32)), pack);
+        const __m128i d = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 48)), pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 32), _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
     }
+    DeviceTo24Portable(src, dst, count - i);
 }
+
+using DeviceTo24Function = void (*)(const std::uint8_t*, std::uint8_t*, std::size_t);
+
+DeviceTo24Function ChooseDeviceTo24() {
+    return __builtin_cpu_supports("ssse3") ? DeviceTo24Ssse3 : DeviceTo24Portable;
+}
+
+void DeviceTo24(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
+    static const DeviceTo24Function convert = ChooseDeviceTo24();
+    convert(src, dst, count);
+}
+#else
+void DeviceTo24(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) { DeviceTo24Portable(src, dst, count); }
+#endif
 
 }  // namespace
 
@@ -76,7 +101,7 @@ void ConvertPixels(const std::uint8_t* src, TPixelFormat from, std::uint8_t* dst
         return;
     }
     if (from == TPixelFormat::Device && to == TPixelFormat::Bits24) return DeviceTo24(src, dst, count);
-    if (from == TPixelFormat::Device && to == TPixelFormat::Bits8) return DeviceTo8(src, dst, count);
+    if (from == TPixelFormat::Device && to == TPixelFormat::Bits8) return NearestHalftoneTable::Get().MapScreenPixels(src, dst, count);
     for (std::size_t i = 0; i < count; ++i) WritePixel(dst, to, i, ReadPixel(src, from, i));
 }
 

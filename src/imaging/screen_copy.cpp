@@ -1,6 +1,7 @@
 #include "screen_copy.h"
 
 #include "pixel_convert.h"
+#include "row_bands.h"
 
 #include <cstdint>
 
@@ -25,22 +26,27 @@ void CopyScreenToBitmap(TBitmap& target, const TRect& source, const ScreenPixels
     const TPixelFormat format = target.PixelFormat();
     target.BeginOverwrite();
 
-    for (std::int32_t row = 0; row < height; ++row) {
-        std::uint8_t* line = target.ScanLine(row);
-        const std::int64_t screenY = std::int64_t(source.top) + row;
-        if (covered.IsEmpty() || screenY < covered.top || screenY >= covered.bottom) {
-            FillPixels(line, format, std::size_t(width), 0, 0, 0);
-            continue;
+    const std::size_t before = covered.IsEmpty() ? 0 : std::size_t(covered.left - source.left);
+    const std::size_t inside = covered.IsEmpty() ? 0 : std::size_t(covered.right - covered.left);
+    const std::size_t after = std::size_t(width) - before - inside;
+    const auto copyRows = [&](std::int32_t first, std::int32_t end) {
+        for (std::int32_t row = first; row < end; ++row) {
+            std::uint8_t* line = target.ScanLine(row);
+            const std::int64_t screenY = std::int64_t(source.top) + row;
+            if (covered.IsEmpty() || screenY < covered.top || screenY >= covered.bottom) {
+                FillPixels(line, format, std::size_t(width), 0, 0, 0);
+                continue;
+            }
+            const std::uint8_t* from = pixels.data + pixels.stride * std::size_t(screenY - pixels.area.top) +
+                                       4 * std::size_t(covered.left - pixels.area.left);
+            FillPixels(line, format, before, 0, 0, 0);
+            ConvertPixels(from, TPixelFormat::Device, line + before * bpp, format, inside);
+            FillPixels(line + (before + inside) * bpp, format, after, 0, 0, 0);
         }
-        const std::size_t before = std::size_t(covered.left - source.left);
-        const std::size_t inside = std::size_t(covered.right - covered.left);
-        const std::size_t after = std::size_t(width) - before - inside;
-        const std::uint8_t* from = pixels.data + pixels.stride * std::size_t(screenY - pixels.area.top) +
-                                   4 * std::size_t(covered.left - pixels.area.left);
-        FillPixels(line, format, before, 0, 0, 0);
-        ConvertPixels(from, TPixelFormat::Device, line + before * bpp, format, inside);
-        FillPixels(line + (before + inside) * bpp, format, after, 0, 0, 0);
-    }
+    };
+    // The storage is this bitmap's alone now (BeginOverwrite), so the rows can be written
+    // from two threads.
+    ForEachRowBand(height, std::size_t(width) * 4, copyRows);
 }
 
 void DrawMaskedImage(TBitmap& target, std::int32_t x, std::int32_t y, const MaskedImage& image) {

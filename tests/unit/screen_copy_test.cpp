@@ -81,3 +81,38 @@ TEST(MaskedDrawing, OpaquePixelsAreConvertedAndClipped) {
         DrawMaskedImage(b, -10, -10, image);  // wholly outside: nothing
     }
 }
+
+// Shots as large as a screen take the fast paths: rows on two threads, sixteen (24-bit) or
+// eight (8-bit) pixels at a time with the rest one by one, and runs of one colour answered
+// at once. Every pixel must still be what the plain rule gives, on a picture that mixes runs,
+// noise, greys and near-greys (where the nearest-colour table falls back on its lists), with
+// the screen's unused byte set, and with parts of the shot off the screen.
+TEST(ScreenCopy, LargeCopiesMatchThePlainRuleAtEveryPixel) {
+    FakeScreen screen(1021, 300);
+    std::uint32_t seed = 12345;
+    const auto random = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 1021; ++x) {
+            const std::uint32_t v = std::uint32_t(x + y) & 0xFF;
+            if (x < 300 && x % 13 == 0) screen.SetPixel(x, y, random() >> 8);             // runs of 13
+            else if (x >= 300 && x < 600) screen.SetPixel(x, y, random() >> 8);           // noise
+            else if (x >= 600 && x < 800) screen.SetPixel(x, y, v << 16 | v << 8 | v);     // greys
+            else if (x >= 800) screen.SetPixel(x, y, (v ^ 1) << 16 | v << 8 | (v ^ 2));  // near-greys
+            else screen.SetPixel(x, y, screen.Pixel(x - 1, y));
+        }
+    for (TRect source : {TRect{0, 0, 1021, 300}, TRect{-5, 3, 1011, 303}, TRect{7, -2, 1020, 290}}) {
+        TBitmap eight = MakeBitmap(source, TPixelFormat::Bits8);
+        TBitmap full = MakeBitmap(source, TPixelFormat::Bits24);
+        screen.CopyRect(source, eight);
+        screen.CopyRect(source, full);
+        for (int y = 0; y < eight.Height(); ++y)
+            for (int x = 0; x < eight.Width(); ++x) {
+                const int sx = source.left + x, sy = source.top + y;
+                const std::uint32_t colour = sx >= 0 && sx < 1021 && sy >= 0 && sy < 300 ? screen.Pixel(sx, sy) : 0;
+                const std::uint8_t nearest = ComputeNearestHalftoneIndex(
+                    std::uint8_t(colour >> 16), std::uint8_t(colour >> 8), std::uint8_t(colour));
+                ASSERT_EQ(eight.ScanLine(y)[x], nearest) << x << "," << y << " of " << source.left << "," << source.top;
+                ASSERT_EQ(Pixel24(full, x, y), colour) << x << "," << y << " of " << source.left << "," << source.top;
+            }
+    }
+}

@@ -1,0 +1,61 @@
+// The exact nearest halftone entry of a colour, fast enough for every pixel of a shot and
+// small enough to stay in the processor's first-level cache.
+//
+// The colour cube is cut into 31 x 31 x 31 cells, 8 or 9 values wide along each channel,
+// that never straddle a boundary between two levels of the palette's 6 x 6 x 6 cube. Most
+// cells have one nearest entry for all their colours, and one byte per cell holds it. The
+// rest (near the greys and the other entries outside the cube) keep the short list of
+// entries that can be nearest somewhere in the cell, and a colour there is measured against
+// those alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+class NearestHalftoneTable {
+public:
+    // The one table of the program, made on first use (a few milliseconds).
+    static const NearestHalftoneTable& Get();
+    // A table of one's own (benchmarks time the making).
+    NearestHalftoneTable();
+
+    static constexpr int kCellsPerChannel = 31;
+    // A channel value's cell: floor(2 v / 17), by a multiply and a shift.
+    static constexpr int CellOf(int v) { return (v * 241) >> 11; }
+    static constexpr int CellIndex(int red, int green, int blue) {
+        return (CellOf(red) * kCellsPerChannel + CellOf(green)) * kCellsPerChannel + CellOf(blue);
+    }
+    // A cell's byte when the cell needs its list: entry 255 repeats white (225), which is
+    // never the nearest entry of any colour because ties go to the lower index.
+    static constexpr std::uint8_t kListed = 255;
+
+    std::uint8_t Nearest(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
+        const int cell = CellIndex(red, green, blue);
+        const std::uint8_t answer = cells_[std::size_t(cell)];
+        return answer != kListed ? answer : NearestOfList(cell, red, green, blue);
+    }
+
+    // count pixels of 4 bytes (blue, green, red, unused) to halftone indices.
+    void MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count) const;
+
+    std::size_t CellCount() const { return kCellCount; }
+    // How many cells need their list (for benchmarks).
+    std::size_t ListedCellCount() const;
+
+    // One byte per cell, kListed where the list decides; readable 3 bytes past the end so
+    // that 32-bit gathers may read any cell.
+    const std::uint8_t* Cells() const { return cells_.data(); }
+    // The nearest entry for a colour of a listed cell.
+    std::uint8_t NearestOfList(int cell, int red, int green, int blue) const;
+
+private:
+    static constexpr std::size_t kCellCount = std::size_t(kCellsPerChannel) * kCellsPerChannel * kCellsPerChannel;
+
+    std::vector<std::uint8_t> cells_;
+    // For each listed cell, where its list starts in lists_.
+    std::vector<std::uint16_t> listOf_;
+    // Candidate lists: a count, then for each candidate its palette index, red, green and
+    // blue.
+    std::vector<std::uint8_t> lists_;
+};

@@ -1,0 +1,12 @@
+// Work on the rows of a picture shared by the calling thread and one helper thread, so a
+// shot's conversion uses both cores of a laptop. On a process that may run on one processor
+// only, or for small pictures, the caller does all the rows itself and no thread is made.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// Calls work(first, end) on disjoint bands of rows that together cover 0..rows-1, and
+// returns when all are done. work must not throw.
+using RowBandWork = std::function<void(std::int32_t first, std::int32_t end)>;
+void ForEachRowBand(std::int32_t rows, std::size_t bytesPerRow, const RowBandWork& work);
