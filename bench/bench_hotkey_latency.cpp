@@ -1,14 +1,20 @@
 // How long a user waits for a shot: from the Print key going down (pressed through XTest, as
 // the keyboard would) to the shot file closed by the running program, which waits in the tray
 // as it usually does. One program per format, whole screen at 1920 x 1080, the realistic
-// screen picture on the root. Beside it, measured in the same run, the floor: one bare
-// MIT-SHM grab of the same screen plus one raw write of its bytes.
+// screen picture on the root (PICTAVAN_BENCH_SCREEN=busy: the busy one). Beside it, measured
+// in the same run, the floor: one bare MIT-SHM grab of the same screen plus one raw write of
+// its bytes (for JPG, plus the JPEG compression of the same picture alone); and the first
+// press after a start beside the later ones.
 //
 // The figures are steady-state ones (the program has taken a shot before), wall-clock time,
 // the mean of the presses. Needs the full rig, tray host included:
 //   tests/e2e/with-rig.sh bench_hotkey_latency
+#include "imaging/bitmap.h"
+#include "imaging/jpeg_image.h"
+#include "imaging/screen_copy.h"
 #include "ratio_report.h"
 #include "rig_display.h"
+#include "screen_picture.h"
 
 #include <benchmark/benchmark.h>
 #include <xcb/xcb.h>
@@ -49,6 +55,8 @@ constexpr auto kAnswerTimeout = std::chrono::seconds(20);
 constexpr auto kSettleAfterShot = std::chrono::milliseconds(150);
 constexpr int kPresses = 20;
 constexpr int kFloorRuns = 50;
+constexpr int kJpegRuns = 10;
+constexpr int kFirstPresses = 3;
 
 struct Format {
     const char* key;        // its flag in the settings file
@@ -56,10 +64,12 @@ struct Format {
     double target;          // the ratio to the floor we aim to stay within
 };
 // The bitmaps are a grab, a conversion and a write, as the floor is, and the key's road to
-// the program should add little. GIF and JPEG are bound by their encoders (bench_gif and
-// bench_jpeg measure those); their aims here only catch a road that grows past that.
+// the program should add little. GIF is bound by its encoder (bench_gif measures it); JPEG
+// by its compression, so its floor also holds the compression of the same picture alone.
 const Format kFormats[] = {
-    {"BMPTrue", ".BMP", 3.0}, {"BMP256", ".BMP", 3.0}, {"GIF", ".GIF", 6.0}, {"JPG", ".JPG", 15.0}};
+    {"BMPTrue", ".BMP", 1.3}, {"BMP256", ".BMP", 2.0}, {"GIF", ".GIF", 5.0}, {"JPG", ".JPG", 1.1}};
+// The first shot after the start may pay for what is made once; no more than one warm shot.
+constexpr double kFirstShotTarget = 2.0;
 
 fs::path BuiltProgram() {
     const char* fromEnvironment = std::getenv("PICTAVAN_PROGRAM");
@@ -247,7 +257,7 @@ void BM_PrintToFileInTray(benchmark::State& state, const Format& format) {
         state.SkipWithError("the program did not reach the tray (is the rig's tray host running?)");
         return;
     }
-    if (!program.PressAndTime(print)) {  // the first shot of a run also fills the colour lookup
+    if (!program.PressAndTime(print)) {  // the first shot is measured on its own (BM_FirstPrintInTray)
         state.SkipWithError("no shot file after Print");
         return;
     }
@@ -258,6 +268,44 @@ void BM_PrintToFileInTray(benchmark::State& state, const Format& format) {
             return;
         }
         state.SetIterationTime(*seconds);
+    }
+}
+
+// The first press after the program reached the tray, each time in a program of its own.
+void BM_FirstPrintInTray(benchmark::State& state, const Format& format) {
+    const xcb_keycode_t print = X().PrintKeycode();
+    for (auto _ : state) {
+        RunningProgram program(format);
+        const std::optional<double> seconds =
+            print && program.WaitUntilInTray() ? program.PressAndTime(print) : std::nullopt;
+        if (!seconds) {
+            state.SkipWithError("no shot file after the first Print");
+            return;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+
+// The JPEG compression of the same picture alone, as a JPG shot sets it up: what that shot
+// cannot undercut.
+void BM_JpegCompressAlone(benchmark::State& state) {
+    const ScreenPicture picture = MakeScreenPicture(kWidth, kHeight, RigScreenKind());
+    TBitmap frame;
+    frame.SetWidth(kWidth);
+    frame.SetHeight(kHeight);
+    frame.SetPixelFormat(TPixelFormat::Bits24);
+    CopyScreenToBitmap(frame, {0, 0, kWidth, kHeight}, {picture.bgrx.data(), picture.Stride(), {0, 0, kWidth, kHeight}});
+    TJPEGImage jpeg;
+    jpeg.SetDisplayFormat(TJPEGPixelFormat::jf24Bit);
+    jpeg.SetQuality(100);
+    jpeg.SetProgressive(true);
+    jpeg.SetDisplaySpeed(TJPEGPerformance::jpBestQuality);
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        jpeg.Assign(frame);
+        jpeg.Compress();
+        benchmark::DoNotOptimize(jpeg.EncodedData()->data());
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
     }
 }
 
@@ -289,8 +337,23 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Iterations(kPresses)
             ->Unit(benchmark::kMillisecond);
-        ratios.push_back({std::string("Print to ") + format.key + " file, in the tray / floor 1920x1080",
-                          Name(print, kPresses), Name(floor, kFloorRuns), format.target});
+        const bool jpeg = std::string(format.key) == "JPG";
+        if (jpeg)
+            benchmark::RegisterBenchmark("BM_JpegCompressAlone", BM_JpegCompressAlone)
+                ->UseManualTime()
+                ->Iterations(kJpegRuns)
+                ->Unit(benchmark::kMillisecond);
+        ratios.push_back({std::string("Print to ") + format.key + " file, in the tray / floor" +
+                              (jpeg ? " + JPEG compression alone" : "") + " 1920x1080",
+                          Name(print, kPresses), Name(floor, kFloorRuns), format.target,
+                          jpeg ? Name("BM_JpegCompressAlone", kJpegRuns) : std::string()});
+        const std::string first = std::string("BM_FirstPrintInTray_") + format.key;
+        benchmark::RegisterBenchmark(first.c_str(), [&format](benchmark::State& s) { BM_FirstPrintInTray(s, format); })
+            ->UseManualTime()
+            ->Iterations(kFirstPresses)
+            ->Unit(benchmark::kMillisecond);
+        ratios.push_back({std::string("first Print to ") + format.key + " file after the start / a later one",
+                          Name(first, kFirstPresses), Name(print, kPresses), kFirstShotTarget});
     }
     return RunBenchmarksWithRatios(ratios);
 }

@@ -132,7 +132,7 @@ void BM_Shot(benchmark::State& state, Format format) {
     const int width = int(state.range(0)), height = int(state.range(1));
     if (!Prepare(state, width, height)) return;
     const std::string path = BenchFile("shot");
-    TakeShot(format, width, height, path);  // the colour lookup of the 8-bit form fills once per program
+    TakeShot(format, width, height, path);  // the first shot makes the colour table
     TimeBestOf(state, [&] { TakeShot(format, width, height, path); });
 }
 
@@ -199,10 +199,12 @@ int main(int argc, char** argv) {
         RatioSpecsForSizes("/min_time:1.000/manual_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
             const std::string size = name.size.InText();
             return {
-                {"BMPTrue shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMPTrue"), name("BM_Floor"), 3.0},
-                {"BMP256 shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMP256"), name("BM_Floor"), 3.0},
+                {"BMPTrue shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMPTrue"), name("BM_Floor"), 1.3},
+                {"BMP256 shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMP256"), name("BM_Floor"), 2.0},
+                {"GIF shot / floor (SHM grab + raw write) " + size, name("BM_ShotGIF"), name("BM_Floor"), 5.0},
                 {"GIF shot / scrot -q 100 JPEG process " + size, name("BM_ShotGIF"), name("BM_ScrotJpeg"), 1.0},
-                {"JPG shot / JPEG compression alone " + size, name("BM_ShotJPG"), name("BM_JpegCompressAlone"), 1.1},
+                {"JPG shot / (JPEG compression alone + floor) " + size, name("BM_ShotJPG"), name("BM_JpegCompressAlone"),
+                 1.1, name("BM_Floor")},
             };
         });
     const int result = RunBenchmarksWithRatios(ratios);

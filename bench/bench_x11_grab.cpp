@@ -46,7 +46,7 @@ void CopyWholeScreen(benchmark::State& state, TPixelFormat format) {
     bitmap.SetHeight(kHeight);
     bitmap.SetPixelFormat(format);
     X11ScreenAccess& screen = Desktop().X11Screen();
-    screen.CopyRect({0, 0, kWidth, kHeight}, bitmap);  // also fills the colour lookup of the 8-bit form
+    screen.CopyRect({0, 0, kWidth, kHeight}, bitmap);  // the first copy also makes the colour table of the 8-bit form
     for (auto _ : state) {
         screen.CopyRect({0, 0, kWidth, kHeight}, bitmap);
         benchmark::DoNotOptimize(bitmap.Storage());

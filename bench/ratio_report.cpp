@@ -2,35 +2,64 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 
 namespace {
 
-// Passes everything on to the console reporter and keeps each benchmark's time per iteration.
+// Passes everything on to the console reporter and keeps each benchmark's time per iteration,
+// one figure per repetition.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+                seconds[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> seconds;
+    std::map<std::string, std::vector<double>> seconds;
 };
+
+double LoadAverage() {
+    double load[1] = {0};
+    return getloadavg(load, 1) == 1 ? load[0] : -1;
+}
 
 }  // namespace
 
 int RunBenchmarksWithRatios(const std::vector<RatioSpec>& ratios) {
     RecordingReporter reporter;
+    const double loadBefore = LoadAverage();
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-58s %10s %8s\n", "ratio (ours / floor or peer, same run)", "ratio", "target");
+    // Each side's best repetition gives the ratio (the least disturbed by other programs on
+    // a shared machine); the ratios of the single repetitions show the spread.
+    std::printf("\n%-58s %7s %15s %7s\n", "ratio (ours / floor or peer, same run)", "best", "repetitions", "goal");
     for (const RatioSpec& r : ratios) {
         auto a = reporter.seconds.find(r.measured), b = reporter.seconds.find(r.floor);
-        if (a == reporter.seconds.end() || b == reporter.seconds.end() || b->second <= 0) continue;
-        const double ratio = a->second / b->second;
-        std::printf("%-58s %10.2f %8.2f %s\n", r.label.c_str(), ratio, r.target, ratio <= r.target ? "ok" : "OVER");
+        if (a == reporter.seconds.end() || b == reporter.seconds.end()) continue;
+        std::vector<double> floors = b->second;
+        if (!r.floorPlus.empty()) {
+            auto c = reporter.seconds.find(r.floorPlus);
+            if (c == reporter.seconds.end()) continue;
+            floors.resize(std::min(floors.size(), c->second.size()));
+            for (std::size_t i = 0; i < floors.size(); ++i) floors[i] += c->second[i];
+        }
+        if (floors.empty()) continue;
+        const double ours = *std::min_element(a->second.begin(), a->second.end());
+        const double floor = *std::min_element(floors.begin(), floors.end());
+        if (floor <= 0) continue;
+        double low = ours / floor, high = low;
+        for (std::size_t i = 0; i < std::min(a->second.size(), floors.size()); ++i) {
+            low = std::min(low, a->second[i] / floors[i]);
+            high = std::max(high, a->second[i] / floors[i]);
+        }
+        const double ratio = ours / floor;
+        std::printf("%-58s %7.2f %7.2f-%-7.2f %7.2f %s\n", r.label.c_str(), ratio, low, high, r.target,
+                    ratio <= r.target ? "ok" : "OVER");
     }
+    std::printf("load average (1 min): %.2f before, %.2f after\n", loadBefore, LoadAverage());
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,7 @@ struct RatioSpec {
     std::string measured;  // benchmark name of our figure
     std::string floor;     // benchmark name of the floor or peer
     double target;         // the ratio we aim to stay within
+    std::string floorPlus = {};  // a second figure added to the floor, when it has two parts
 };
 
 // Call from main() after benchmark::Initialize. Returns 0.

@@ -9,8 +9,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <sys/ipc.h>
 #include <sys/shm.h>
+
+ScreenKind RigScreenKind() {
+    const char* kind = std::getenv("PICTAVAN_BENCH_SCREEN");
+    return kind && std::string(kind) == "busy" ? ScreenKind::Busy : ScreenKind::Desktop;
+}
 
 RigDisplay::RigDisplay() : c_(xcb_connect(nullptr, nullptr)) {
     if (!xcb_connection_has_error(c_)) screen_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
@@ -24,7 +30,7 @@ bool RigDisplay::Holds(int width, int height) const {
 
 void RigDisplay::Show(int width, int height) {
     if (shownWidth_ == width && shownHeight_ == height) return;
-    const ScreenPicture picture = MakeScreenPicture(width, height);
+    const ScreenPicture picture = MakeScreenPicture(width, height, RigScreenKind());
     const xcb_gcontext_t gc = xcb_generate_id(c_);
     xcb_create_gc(c_, gc, Root(), 0, nullptr);
     // In bands of rows, each within the server's largest request.

@@ -6,7 +6,13 @@
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
 
+#include "screen_picture.h"
+
 #include <cstddef>
+
+// The picture the rig shows: the desktop one, or the busy one when PICTAVAN_BENCH_SCREEN is
+// "busy".
+ScreenKind RigScreenKind();
 
 class RigDisplay {
 public:
@@ -19,7 +25,7 @@ public:
     bool Connected() const { return screen_ != nullptr; }
     // Whether the screen is at least this large.
     bool Holds(int width, int height) const;
-    // The realistic picture of this size at the screen's top-left corner, on the server when
+    // The realistic picture (RigScreenKind) of this size at the screen's top-left corner, on the server when
     // this returns (put once per size).
     void Show(int width, int height);
     // Waits until the server has handled every request sent so far.

@@ -88,17 +88,26 @@ void TLZWEncoder::Clear() {
 
 void TLZWEncoder::Compress() {
     dictionary_ = std::make_unique<THashTable>();
-    THashTable& dictionary = *dictionary_;
     Clear();
+    // A table of 256 colours has an entry for every byte: no index needs checking then.
+    if (colorCount_ >= 256)
+        CompressPixels<false>(*dictionary_);
+    else
+        CompressPixels<true>(*dictionary_);
+    dictionary_.reset();
+}
+
+template <bool CheckIndices>
+void TLZWEncoder::CompressPixels(THashTable& dictionary) {
     // Locals, so the compiler keeps them in registers across the byte writes of Output.
     const std::int32_t colorCount = colorCount_;
     const std::uint8_t* pixel = indices_.data();
     const std::uint8_t* const end = pixel + std::size_t(width_) * std::size_t(height_);
     int prefix = *pixel++;
-    if (prefix >= colorCount) ColorNotInTable();
+    if (CheckIndices && prefix >= colorCount) ColorNotInTable();
     while (pixel != end) {
         const int index = *pixel++;
-        if (index >= colorCount) ColorNotInTable();
+        if (CheckIndices && index >= colorCount) ColorNotInTable();
         const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
         const int slot = dictionary.FindSlot(key);
         if (dictionary.Holds(slot, key)) {
@@ -114,5 +123,4 @@ void TLZWEncoder::Compress() {
             Clear();
     }
     Output(prefix);
-    dictionary_.reset();
 }

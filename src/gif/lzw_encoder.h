@@ -62,6 +62,9 @@ protected:
     void Compress() override;
 
 private:
+    template <bool CheckIndices>
+    void CompressPixels(THashTable& dictionary);
+
     int nextFreeCode_ = 0;
     std::unique_ptr<THashTable> dictionary_;  // lives only while the body is compressed
 };
