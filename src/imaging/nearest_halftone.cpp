@@ -153,10 +153,20 @@ const NearestHalftoneTable& NearestHalftoneTable::Get() {
     return table;
 }
 
-NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listOf_(kCellCount) {
+NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listed_(kCellCount) {
     const Palette256& palette = HalftonePalette();
     constexpr ChannelCells channel;
     constexpr int n = kChannelCells;
+    // Each channel's cells cut into parts: a part's first and last value, by cell.
+    std::array<std::array<int, kPartsPerChannel>, kChannelCells> partFirst{}, partLast{};
+    for (int v = 0; v < 256; ++v) {
+        const auto cell = std::size_t(CellOf(v));
+        const int width = channel.last[cell] - channel.first[cell] + 1;
+        const int part = (v - channel.first[cell]) * kPartsPerChannel / width;
+        partOf_[v] = std::uint8_t(part);
+        if (v == channel.first[cell] || partOf_[v - 1] != part) partFirst[cell][std::size_t(part)] = v;
+        partLast[cell][std::size_t(part)] = v;
+    }
     const ChannelTerms red(palette, channel, 0), green(palette, channel, 1), blue(palette, channel, 2);
     for (int r = 0; r < n; ++r)
         for (int g = 0; g < n; ++g)
@@ -172,9 +182,19 @@ NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listOf_(k
                     cells_[cell] = std::uint8_t(answer);
                     continue;
                 }
-                if (lists_.size() > 0xFFFF) throw std::logic_error("halftone candidate lists overflow");
+                if (lists_.size() > 0xFFFF || parts_.size() / kParts > 0xFFFF)
+                    throw std::logic_error("halftone candidate lists overflow");
                 cells_[cell] = kListed;
-                listOf_[cell] = std::uint16_t(lists_.size());
+                listed_[cell] = {std::uint16_t(lists_.size()), std::uint16_t(parts_.size() / kParts)};
+                for (int pr = 0; pr < kPartsPerChannel; ++pr)
+                    for (int pg = 0; pg < kPartsPerChannel; ++pg)
+                        for (int pb = 0; pb < kPartsPerChannel; ++pb) {
+                            const auto [rp, gp, bp] = std::array{std::size_t(pr), std::size_t(pg), std::size_t(pb)};
+                            const Box part{{partFirst[ri][rp], partFirst[gi][gp], partFirst[bi][bp]},
+                                           {partLast[ri][rp], partLast[gi][gp], partLast[bi][bp]}};
+                            const bool one = SameAnswerAtCorners(palette, part, candidates, answer) && answer != kListed;
+                            parts_.push_back(one ? std::uint8_t(answer) : kListed);
+                        }
                 lists_.push_back(std::uint8_t(candidates.count));
                 for (int k = 0; k < candidates.count; ++k) {
                     const std::uint8_t index = candidates.index[std::size_t(k)];
@@ -184,8 +204,14 @@ NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listOf_(k
             }
 }
 
+std::uint8_t NearestHalftoneTable::NearestInListedCell(int cell, int red, int green, int blue) const {
+    const std::size_t part = (std::size_t(partOf_[red]) * kPartsPerChannel + partOf_[green]) * kPartsPerChannel + partOf_[blue];
+    const std::uint8_t answer = parts_[std::size_t(listed_[std::size_t(cell)].parts) * kParts + part];
+    return answer != kListed ? answer : NearestOfList(cell, red, green, blue);
+}
+
 std::uint8_t NearestHalftoneTable::NearestOfList(int cell, int red, int green, int blue) const {
-    const std::uint8_t* entry = &lists_[listOf_[std::size_t(cell)]];
+    const std::uint8_t* entry = &lists_[listed_[std::size_t(cell)].list];
     const std::uint8_t* const end = entry + 1 + 4 * entry[0];
     // Distance * 256 + index: the smallest value is the smallest distance, then the lowest
     // index, with no branch to mispredict.
@@ -268,7 +294,8 @@ __attribute__((target("avx2"))) void MapAvx2(const NearestHalftoneTable& table, 
             const std::uint32_t colour = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
             if (colour != listedColour) {
                 listedColour = colour;
-                listedIndex = table.NearestOfList(NearestHalftoneTable::CellIndex(p[2], p[1], p[0]), p[2], p[1], p[0]);
+                listedIndex =
+                    table.NearestInListedCell(NearestHalftoneTable::CellIndex(p[2], p[1], p[0]), p[2], p[1], p[0]);
             }
             indices[k] = listedIndex;
         }

@@ -4,9 +4,10 @@
 // The colour cube is cut into 31 x 31 x 31 cells, 8 or 9 values wide along each channel,
 // that never straddle a boundary between two levels of the palette's 6 x 6 x 6 cube. Most
 // cells have one nearest entry for all their colours, and one byte per cell holds it. The
-// rest (near the greys and the other entries outside the cube) keep the short list of
-// entries that can be nearest somewhere in the cell, and a colour there is measured against
-// those alone.
+// rest (near the greys and the other entries outside the cube) are cut once more into
+// smaller cells with a byte each, and keep the short list of entries that can be nearest
+// somewhere in the cell: a colour of a small cell that still has no one answer is measured
+// against those alone.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +34,7 @@ public:
     std::uint8_t Nearest(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
         const int cell = CellIndex(red, green, blue);
         const std::uint8_t answer = cells_[std::size_t(cell)];
-        return answer != kListed ? answer : NearestOfList(cell, red, green, blue);
+        return answer != kListed ? answer : NearestInListedCell(cell, red, green, blue);
     }
 
     // count pixels of 4 bytes (blue, green, red, unused) to halftone indices.
@@ -47,14 +48,27 @@ public:
     // that 32-bit gathers may read any cell.
     const std::uint8_t* Cells() const { return cells_.data(); }
     // The nearest entry for a colour of a listed cell.
-    std::uint8_t NearestOfList(int cell, int red, int green, int blue) const;
+    std::uint8_t NearestInListedCell(int cell, int red, int green, int blue) const;
 
 private:
     static constexpr std::size_t kCellCount = std::size_t(kCellsPerChannel) * kCellsPerChannel * kCellsPerChannel;
+    // A listed cell is cut into this many parts along each channel.
+    static constexpr int kPartsPerChannel = 3;
+    static constexpr int kParts = kPartsPerChannel * kPartsPerChannel * kPartsPerChannel;
+
+    std::uint8_t NearestOfList(int cell, int red, int green, int blue) const;
+
+    struct ListedCell {
+        std::uint16_t list = 0;   // where its list starts in lists_
+        std::uint16_t parts = 0;  // which block of kParts bytes in parts_ is its own
+    };
 
     std::vector<std::uint8_t> cells_;
-    // For each listed cell, where its list starts in lists_.
-    std::vector<std::uint16_t> listOf_;
+    std::vector<ListedCell> listed_;
+    // Per channel value, its part of the cell it falls in.
+    std::uint8_t partOf_[256];
+    // The parts of the listed cells, a byte each as for cells.
+    std::vector<std::uint8_t> parts_;
     // Candidate lists: a count, then for each candidate its palette index, red, green and
     // blue.
     std::vector<std::uint8_t> lists_;
