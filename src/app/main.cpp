@@ -3,12 +3,14 @@
 // window is shown.
 #include "core/program_folder.h"
 #include "forms/forms.h"
+#include "imaging/nearest_halftone.h"
 #include "platform/null/null_desktop.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform_choice.h"
 #include "ui/application.h"
 #include "ui/message_box.h"
 
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -57,6 +59,9 @@ int main(int argc, char** argv) {
 
     if (CreateForms({&desktop->Screen(), &desktop->PrintKey(), &desktop->Windows(), ProgramFolder()}))
         Form1->show();
+    // The colour table of the 8-bit shots is made as soon as the start is over (a few
+    // milliseconds), so that the first shot is as quick as the later ones.
+    QTimer::singleShot(0, [] { NearestHalftoneTable::Get(); });
     const int result = app.exec();
     FreeForms();
     return result;

@@ -64,17 +64,19 @@ constexpr int kMaxCandidates = 1 + 256 - (kCubeLast - kCubeFirst + 1);
 // Palette indices in rising order, at most kMaxCandidates of them.
 struct Candidates {
     std::array<std::uint8_t, kMaxCandidates> index{};
+    std::array<PaletteEntry, kMaxCandidates> colour{};
     int count = 0;
 
-    void Add(int i) { index[std::size_t(count++)] = std::uint8_t(i); }
-    // Smallest distance, ties to the lowest index.
-    int NearestTo(const Palette256& p, int r, int g, int b) const {
-        int best = index[0], bestDistance = Distance(p[index[0]], r, g, b);
-        for (int i = 1; i < count; ++i) {
-            const int d = Distance(p[index[std::size_t(i)]], r, g, b);
-            if (d < bestDistance) best = index[std::size_t(i)], bestDistance = d;
-        }
-        return best;
+    void Add(int i) {
+        index[std::size_t(count)] = std::uint8_t(i);
+        colour[std::size_t(count++)] = HalftonePalette()[std::size_t(i)];
+    }
+    // Smallest distance, ties to the lowest index: the least distance * 256 + index.
+    int NearestTo(int r, int g, int b) const {
+        int best = INT32_MAX;
+        for (std::size_t i = 0; i < std::size_t(count); ++i)
+            best = std::min(best, Distance(colour[i], r, g, b) * 256 + index[i]);
+        return best & 255;
     }
 };
 
@@ -135,13 +137,13 @@ Candidates CandidatesFor(const ChannelTerms::Cell& r, const ChannelTerms::Cell& 
 // One entry answers for the whole box when it is the answer at all eight corners: the
 // difference of two squared distances is linear in the colour, so an entry that beats (or
 // ties with a higher index) another at every corner does so everywhere in between.
-bool SameAnswerAtCorners(const Palette256& p, const Box& box, const Candidates& candidates, int& answer) {
-    answer = candidates.NearestTo(p, box.lo[0], box.lo[1], box.lo[2]);
+bool SameAnswerAtCorners(const Box& box, const Candidates& candidates, int& answer) {
+    answer = candidates.NearestTo(box.lo[0], box.lo[1], box.lo[2]);
     for (int corner = 1; corner < 8 && candidates.count > 1; ++corner) {
         const int r = corner & 1 ? box.hi[0] : box.lo[0];
         const int g = corner & 2 ? box.hi[1] : box.lo[1];
         const int b = corner & 4 ? box.hi[2] : box.lo[2];
-        if (candidates.NearestTo(p, r, g, b) != answer) return false;
+        if (candidates.NearestTo(r, g, b) != answer) return false;
     }
     return true;
 }
@@ -178,7 +180,7 @@ NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listed_(k
                 const Candidates candidates = CandidatesFor(red.cells[ri], green.cells[gi], blue.cells[bi], cubeEntry);
                 const auto cell = std::size_t((r * n + g) * n + b);
                 int answer = 0;
-                if (SameAnswerAtCorners(palette, box, candidates, answer) && answer != kListed) {
+                if (SameAnswerAtCorners(box, candidates, answer) && answer != kListed) {
                     cells_[cell] = std::uint8_t(answer);
                     continue;
                 }
@@ -192,7 +194,7 @@ NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listed_(k
                             const auto [rp, gp, bp] = std::array{std::size_t(pr), std::size_t(pg), std::size_t(pb)};
                             const Box part{{partFirst[ri][rp], partFirst[gi][gp], partFirst[bi][bp]},
                                            {partLast[ri][rp], partLast[gi][gp], partLast[bi][bp]}};
-                            const bool one = SameAnswerAtCorners(palette, part, candidates, answer) && answer != kListed;
+                            const bool one = SameAnswerAtCorners(part, candidates, answer) && answer != kListed;
                             parts_.push_back(one ? std::uint8_t(answer) : kListed);
                         }
                 lists_.push_back(std::uint8_t(candidates.count));

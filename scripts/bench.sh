@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark, each printing its ratios to a floor or peer measured in the
+# same run, then the conversion and whole-shot benchmarks once more on one processor
+# (taskset -c 0), so that the gain from the second core shows on its own. The X benchmarks
+# run on the test desktop. Prints the load average first: the figures only mean something
+# beside it.
+#
+#   scripts/bench.sh [REPETITIONS]     (default 3; each ratio is taken from the best ones)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repetitions="${1:-3}"
+build=build
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target bench_imaging bench_gif bench_jpeg bench_shot bench_hotkey_latency \
+  bench_x11_grab selection_owner
+bin="$build/bin"
+export PICTAVAN_SELECTION_OWNER="$bin/selection_owner"
+rig=tests/e2e/with-rig.sh
+reps=(--benchmark_repetitions="$repetitions")
+
+section() { printf '\n==== %s (load average: %s)\n' "$1" "$(cut -d' ' -f1-3 /proc/loadavg)"; }
+
+section "conversions and BMP save"
+"$bin/bench_imaging" "${reps[@]}"
+section "GIF encoder"
+"$bin/bench_gif" "${reps[@]}"
+section "JPEG writer"
+"$bin/bench_jpeg" "${reps[@]}"
+section "whole shot, 1920x1080 and 3840x2160"
+"$rig" --no-wm --no-tray --size 3840x2160 "$bin/bench_shot" "${reps[@]}"
+section "Print to closed file, in the tray"
+"$rig" "$bin/bench_hotkey_latency"
+section "Print to closed file, in the tray, busy screen"
+PICTAVAN_BENCH_SCREEN=busy "$rig" "$bin/bench_hotkey_latency"
+
+section "one processor: conversions"
+taskset -c 0 "$bin/bench_imaging" "${reps[@]}" --benchmark_filter='Memcpy|Convert|NearestTable'
+section "one processor: whole shot"
+taskset -c 0 "$rig" --no-wm --no-tray --size 3840x2160 "$bin/bench_shot" "${reps[@]}"
