@@ -51,8 +51,9 @@ constexpr int kWidth = 1920, kHeight = 1080;
 constexpr xcb_keysym_t kPrintKeysym = 0xff61;
 constexpr auto kAnswerTimeout = std::chrono::seconds(20);
 // After a file is closed the program still previews and counts the shot; a press before it
-// is ready again would be dropped, as any press during a shot is.
-constexpr auto kSettleAfterShot = std::chrono::milliseconds(150);
+// is ready again would be dropped, as any press during a shot is. On a busy machine, and
+// after the first shot of a run above all, that takes a few hundred milliseconds.
+constexpr auto kSettleAfterShot = std::chrono::milliseconds(500);
 constexpr int kPresses = 20;
 constexpr int kFloorRuns = 50;
 constexpr int kJpegRuns = 10;
