@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Runs a command on a private X desktop and returns its exit code:
-#   Xvfb (1920x1080, 24-bit, or the --size given), a private D-Bus session bus, openbox and
-#   trayer.
+#   Xvfb (1920x1080, 24-bit, or the --size and --depth given), a private D-Bus session bus,
+#   openbox and trayer.
 #
-#   with-rig.sh [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--] COMMAND [ARG...]
+#   with-rig.sh [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--depth BITS] [--dpi DPI]
+#               [--scale FACTOR] [--monitor [*]WIDTHxHEIGHT+X+Y]... [--] COMMAND [ARG...]
+#
+#   --depth    the X screen's depth: 8, 15, 16, 24 or 30 (Xvfb's visuals of that depth)
+#   --dpi      the X resource Xft.dpi, loaded with xrdb before anything else starts: Qt
+#              scales its windows by DPI / 96
+#   --scale    QT_SCALE_FACTOR for the command
+#   --monitor  a RandR 1.5 monitor (xrandr --setmonitor), once per monitor; a leading "*"
+#              makes it the primary one. The screen (--size) must hold them all. The X
+#              server's one output is given to the primary monitor (else the first), so no
+#              monitor of the whole screen remains beside them.
 #
 # The command sees DISPLAY, XDG_RUNTIME_DIR (a fresh 0700 folder), DBUS_SESSION_BUS_ADDRESS
 # and QT_QPA_PLATFORM=xcb. Everything started here is stopped again on exit, newest first.
@@ -13,13 +23,18 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: $(basename "$0") [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--] COMMAND [ARG...]" >&2
+  echo "usage: $(basename "$0") [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--depth BITS] [--dpi DPI]" \
+    "[--scale FACTOR] [--monitor [*]WIDTHxHEIGHT+X+Y]... [--] COMMAND [ARG...]" >&2
   exit 2
 }
 
 want_wm=1
 want_tray=1
 screen_size=1920x1080
+screen_depth=24
+xft_dpi=
+scale_factor=
+monitors=()
 while (($#)); do
   case "$1" in
     --no-wm) want_wm=0; shift ;;
@@ -27,6 +42,18 @@ while (($#)); do
     --size)
       [[ ${2:-} =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || usage
       screen_size=$2; shift 2 ;;
+    --depth)
+      [[ ${2:-} =~ ^(8|15|16|24|30)$ ]] || usage
+      screen_depth=$2; shift 2 ;;
+    --dpi)
+      [[ ${2:-} =~ ^[1-9][0-9]*$ ]] || usage
+      xft_dpi=$2; shift 2 ;;
+    --scale)
+      [[ ${2:-} =~ ^[0-9]+(\.[0-9]+)?$ ]] || usage
+      scale_factor=$2; shift 2 ;;
+    --monitor)
+      [[ ${2:-} =~ ^\*?[1-9][0-9]*x[1-9][0-9]*\+[0-9]+\+[0-9]+$ ]] || usage
+      monitors+=("$2"); shift 2 ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -109,14 +136,38 @@ root_has_property() { xprop -root "$1" 2>/dev/null | grep -q '# 0x'; }
 export XDG_RUNTIME_DIR=$rig_dir
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_AUTO_SCREEN_SCALE_FACTOR QT_ENABLE_HIGHDPI_SCALING
+[[ -z $scale_factor ]] || export QT_SCALE_FACTOR=$scale_factor
 
 # 1. The X server. -displayfd picks a free display and writes its number once the server
 #    accepts connections; -noreset keeps the root picture when the last client leaves.
-Xvfb -screen 0 "${screen_size}x24" -nolisten tcp -noreset -displayfd 3 3>"$rig_dir/display" \
+Xvfb -screen 0 "${screen_size}x${screen_depth}" -nolisten tcp -noreset -displayfd 3 3>"$rig_dir/display" \
   >"$rig_dir/xvfb.log" 2>&1 </dev/null &
 started+=($!)
 wait_until "Xvfb" "$!" "$rig_dir/xvfb.log" file_has_line "$rig_dir/display"
 export DISPLAY=":$(head -n1 "$rig_dir/display")"
+
+# Display settings that programs read when they start: the resources, then the monitors.
+if [[ -n $xft_dpi ]]; then
+  echo "Xft.dpi: $xft_dpi" | xrdb -merge - || fail "xrdb could not set Xft.dpi"
+fi
+if ((${#monitors[@]})); then
+  # Sizes in millimetres at 96 DPI; xrandr wants them beside the pixels.
+  output=$(xrandr | awk '$2 == "connected" { print $1; exit }')
+  [[ -n $output ]] || fail "the X server names no connected output"
+  owner=0
+  for i in "${!monitors[@]}"; do [[ ${monitors[i]} == \** ]] && owner=$i; done
+  for i in "${!monitors[@]}"; do
+    spec=${monitors[i]#\*}
+    [[ $spec =~ ^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$ ]]
+    name=RIG-$i
+    [[ ${monitors[i]} == \** ]] && name="*$name"
+    geometry="${BASH_REMATCH[1]}/$((BASH_REMATCH[1] * 254 / 960))x${BASH_REMATCH[2]}/$((BASH_REMATCH[2] * 254 / 960))+${BASH_REMATCH[3]}+${BASH_REMATCH[4]}"
+    outputs=none
+    ((i == owner)) && outputs=$output
+    xrandr --setmonitor "$name" "$geometry" "$outputs" >/dev/null || fail "xrandr could not set monitor ${monitors[i]}"
+  done
+fi
 
 # 2. A private session bus, so nothing of the user's session (or a StatusNotifier watcher)
 #    is seen, and nothing outlives the rig.
