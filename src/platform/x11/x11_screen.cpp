@@ -1,5 +1,6 @@
 #include "x11_screen.h"
 
+#include "imaging/masked_pixels.h"
 #include "imaging/screen_copy.h"
 #include "x11_error.h"
 
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -23,14 +25,15 @@ std::int32_t Clamped(std::int64_t v) {
                                                  std::numeric_limits<std::int32_t>::max()));
 }
 
-// RandR 1.3 brought the primary output; the server wants to hear which version we speak
-// before answering its requests.
-bool ServerHasPrimaryOutput(xcb_connection_t* c) {
+// The RandR version the server speaks, 0.0 without the extension. It wants to hear which
+// version we speak before answering other requests.
+std::pair<int, int> RandrVersion(xcb_connection_t* c) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_randr_id);
-    if (!ext || !ext->present) return false;
-    auto version = TakeReply<xcb_randr_query_version_reply_t>(c, xcb_randr_query_version(c, 1, 3),
+    if (!ext || !ext->present) return {0, 0};
+    auto version = TakeReply<xcb_randr_query_version_reply_t>(c, xcb_randr_query_version(c, 1, 5),
                                                               xcb_randr_query_version_reply);
-    return version && (version->major_version > 1 || version->minor_version >= 3);
+    if (!version) return {0, 0};
+    return {int(version->major_version), int(version->minor_version)};
 }
 
 const xcb_visualtype_t* RootVisual(const xcb_screen_t* screen) {
@@ -40,60 +43,111 @@ const xcb_visualtype_t* RootVisual(const xcb_screen_t* screen) {
     return nullptr;
 }
 
-std::uint8_t BitsPerPixelOfDepth(const xcb_setup_t* setup, std::uint8_t depth) {
+const xcb_format_t* PixmapFormatOfDepth(const xcb_setup_t* setup, std::uint8_t depth) {
     for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats))
-        if (formats.data->depth == depth) return formats.data->bits_per_pixel;
-    return 0;
+        if (formats.data->depth == depth) return formats.data;
+    return nullptr;
 }
 
-// The copy reads pixels as bytes B, G, R, X: 32 bits each, least significant byte first,
-// red in bits 16-23, green in 8-15, blue in 0-7.
-void RequireBgrxPixels(const XcbConnection& connection) {
+const char* VisualClassName(std::uint8_t visualClass) {
+    switch (visualClass) {
+    case XCB_VISUAL_CLASS_STATIC_GRAY: return "StaticGray";
+    case XCB_VISUAL_CLASS_GRAY_SCALE: return "GrayScale";
+    case XCB_VISUAL_CLASS_STATIC_COLOR: return "StaticColor";
+    case XCB_VISUAL_CLASS_PSEUDO_COLOR: return "PseudoColor";
+    case XCB_VISUAL_CLASS_TRUE_COLOR: return "TrueColor";
+    case XCB_VISUAL_CLASS_DIRECT_COLOR: return "DirectColor";
+    }
+    return "unknown";
+}
+
+// How the root window's pixels come in a Z-format image: a TrueColor visual's masks, the
+// pixel size and row padding of its depth and the server's byte order. Any TrueColor screen
+// whose pixels are whole bytes is read; a screen of colour indices is not.
+ScreenPixelFormat RootPixelFormat(const XcbConnection& connection) {
     const xcb_setup_t* setup = xcb_get_setup(connection.get());
     const xcb_screen_t* screen = connection.Screen();
     const xcb_visualtype_t* visual = RootVisual(screen);
-    const bool bgrx = visual && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR && visual->red_mask == 0xFF0000 &&
-                      visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF &&
-                      BitsPerPixelOfDepth(setup, screen->root_depth) == 32 &&
-                      setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
-    if (!bgrx)
-        throw X11Error("The X screen's pixel format (depth " + std::to_string(screen->root_depth) +
-                       ") is not supported; a 24-bit TrueColor screen is needed");
+    const xcb_format_t* pixmapFormat = PixmapFormatOfDepth(setup, screen->root_depth);
+    ScreenPixelFormat format;
+    if (visual && pixmapFormat) {
+        format.layout = {pixmapFormat->bits_per_pixel, visual->red_mask, visual->green_mask, visual->blue_mask,
+                         setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST};
+        format.scanlinePad = pixmapFormat->scanline_pad;
+    }
+    const bool readable = visual && pixmapFormat && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                          MaskedPixelReader::For(format.layout) && format.scanlinePad % 8 == 0 &&
+                          format.scanlinePad > 0;
+    if (!readable)
+        throw X11Error("The X screen's pixel format (depth " + std::to_string(screen->root_depth) + ", " +
+                       (visual ? VisualClassName(visual->_class) : "no visual") +
+                       ") cannot be read; a TrueColor screen is needed");
+    return format;
 }
 
 }  // namespace
 
 X11ScreenAccess::X11ScreenAccess(const XcbConnection& connection)
-    : connection_(connection), c_(connection.get()), hasRandr_(ServerHasPrimaryOutput(c_)),
+    : connection_(connection), c_(connection.get()),
       netActiveWindow_(connection.Atom("_NET_ACTIVE_WINDOW")),
       netFrameExtents_(connection.Atom("_NET_FRAME_EXTENTS")),
-      netSupportingWmCheck_(connection.Atom("_NET_SUPPORTING_WM_CHECK")), grab_(c_, connection.Root()) {
-    RequireBgrxPixels(connection);
+      netSupportingWmCheck_(connection.Atom("_NET_SUPPORTING_WM_CHECK")),
+      grab_(c_, connection.Root(), RootPixelFormat(connection)) {
+    // RandR 1.3 brought the primary output, 1.5 the monitors (with one marked primary).
+    const auto version = RandrVersion(c_);
+    hasPrimaryOutput_ = version >= std::pair{1, 3};
+    hasMonitors_ = version >= std::pair{1, 5};
 }
 
 TRect X11ScreenAccess::PrimaryArea(TRect* rootArea) {
     const xcb_window_t root = connection_.Root();
     // The root's size as it is now (RandR may have changed it since we connected).
     auto geometryCookie = xcb_get_geometry(c_, root);
-    xcb_randr_get_output_primary_cookie_t primaryCookie{};
-    if (hasRandr_) primaryCookie = xcb_randr_get_output_primary(c_, root);
+    xcb_randr_get_monitors_cookie_t monitorsCookie{};
+    if (hasMonitors_) monitorsCookie = xcb_randr_get_monitors(c_, root, 1);
 
     auto geometry = TakeReply<xcb_get_geometry_reply_t>(c_, geometryCookie, xcb_get_geometry_reply);
     const TRect rootRect = geometry ? TRect{0, 0, geometry->width, geometry->height}
                                     : TRect{0, 0, connection_.Screen()->width_in_pixels,
                                             connection_.Screen()->height_in_pixels};
     if (rootArea) *rootArea = rootRect;
-    if (!hasRandr_) return rootRect;
+    std::optional<TRect> primary;
+    if (hasMonitors_)
+        primary = PrimaryMonitor(monitorsCookie);
+    else if (hasPrimaryOutput_)
+        primary = PrimaryOutput();
+    return primary.value_or(rootRect);
+}
 
-    auto primary = TakeReply<xcb_randr_get_output_primary_reply_t>(c_, primaryCookie, xcb_randr_get_output_primary_reply);
-    if (!primary || primary->output == XCB_NONE) return rootRect;
+// The monitor marked primary, else the first one: the same choice as the toolkit's, so the
+// pick window, which the toolkit places on its primary screen, covers this very monitor.
+std::optional<TRect> X11ScreenAccess::PrimaryMonitor(xcb_randr_get_monitors_cookie_t cookie) {
+    auto monitors = TakeReply<xcb_randr_get_monitors_reply_t>(c_, cookie, xcb_randr_get_monitors_reply);
+    if (!monitors) return std::nullopt;
+    std::optional<TRect> chosen;
+    for (auto it = xcb_randr_get_monitors_monitors_iterator(monitors.get()); it.rem;
+         xcb_randr_monitor_info_next(&it)) {
+        const xcb_randr_monitor_info_t& monitor = *it.data;
+        if (monitor.width == 0 || monitor.height == 0) continue;
+        const TRect rect{monitor.x, monitor.y, monitor.x + monitor.width, monitor.y + monitor.height};
+        if (monitor.primary) return rect;
+        if (!chosen) chosen = rect;
+    }
+    return chosen;
+}
+
+// RandR before 1.5: the primary output's picture, if one is named and switched on.
+std::optional<TRect> X11ScreenAccess::PrimaryOutput() {
+    auto primary = TakeReply<xcb_randr_get_output_primary_reply_t>(
+        c_, xcb_randr_get_output_primary(c_, connection_.Root()), xcb_randr_get_output_primary_reply);
+    if (!primary || primary->output == XCB_NONE) return std::nullopt;
     auto output = TakeReply<xcb_randr_get_output_info_reply_t>(
         c_, xcb_randr_get_output_info(c_, primary->output, XCB_CURRENT_TIME), xcb_randr_get_output_info_reply);
-    if (!output || output->crtc == XCB_NONE) return rootRect;
+    if (!output || output->crtc == XCB_NONE) return std::nullopt;
     auto crtc = TakeReply<xcb_randr_get_crtc_info_reply_t>(
         c_, xcb_randr_get_crtc_info(c_, output->crtc, XCB_CURRENT_TIME), xcb_randr_get_crtc_info_reply);
-    if (!crtc || crtc->width == 0 || crtc->height == 0) return rootRect;
-    return {crtc->x, crtc->y, crtc->x + crtc->width, crtc->y + crtc->height};
+    if (!crtc || crtc->width == 0 || crtc->height == 0) return std::nullopt;
+    return TRect{crtc->x, crtc->y, crtc->x + crtc->width, crtc->y + crtc->height};
 }
 
 ScreenSize X11ScreenAccess::PrimaryScreenSize() {

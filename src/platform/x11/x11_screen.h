@@ -1,6 +1,6 @@
 // The screen of an X server as the program sees it: the root window's pixels, the pointer
 // and the active window, in coordinates whose origin is the top-left corner of the primary
-// output (RandR), so that a desktop of several monitors reads like the primary screen with
+// monitor (RandR), so that a desktop of several monitors reads like the primary screen with
 // neighbours at negative or larger coordinates.
 #pragma once
 
@@ -9,6 +9,8 @@
 #include "x11_screen_grab.h"
 #include "xcb_connection.h"
 
+#include <xcb/randr.h>
+
 #include <optional>
 
 // A top-level window of the X server.
@@ -16,8 +18,8 @@ using WindowHandle = xcb_window_t;
 
 class X11ScreenAccess {
 public:
-    // Throws X11Error when the root window's pixels are not 24-bit colour in 32-bit units,
-    // the one layout the copy reads.
+    // Throws X11Error when the root window's pixels are not TrueColor in whole bytes (a
+    // screen of colour indices, for one).
     explicit X11ScreenAccess(const XcbConnection& connection);
 
     // Width and height of the primary screen in pixels.
@@ -41,14 +43,17 @@ public:
     void SetMethod(GrabMethod method) { grab_.SetMethod(method); }
 
 private:
-    // The primary output's rectangle in root coordinates; the whole root when RandR names no
-    // primary output (or it is switched off). `rootArea` receives the root's own rectangle.
+    // The primary monitor's rectangle in root coordinates; the whole root when RandR names
+    // none. `rootArea` receives the root's own rectangle.
     TRect PrimaryArea(TRect* rootArea = nullptr);
+    std::optional<TRect> PrimaryMonitor(xcb_randr_get_monitors_cookie_t cookie);
+    std::optional<TRect> PrimaryOutput();
     bool WindowManagerRuns();
 
     const XcbConnection& connection_;
     xcb_connection_t* c_;
-    bool hasRandr_ = false;
+    bool hasPrimaryOutput_ = false;
+    bool hasMonitors_ = false;
     xcb_atom_t netActiveWindow_;
     xcb_atom_t netFrameExtents_;
     xcb_atom_t netSupportingWmCheck_;

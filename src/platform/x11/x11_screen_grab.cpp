@@ -11,8 +11,6 @@ namespace {
 
 constexpr std::uint32_t kAllPlanes = ~0u;
 
-std::size_t BytesOf(const TRect& area) { return std::size_t(area.Width()) * std::size_t(area.Height()) * 4; }
-
 bool ServerHasSharedMemory(xcb_connection_t* c) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
     if (!ext || !ext->present) return false;
@@ -20,17 +18,40 @@ bool ServerHasSharedMemory(xcb_connection_t* c) {
     return version != nullptr;
 }
 
+MaskedPixelReader ReaderFor(const ScreenPixelFormat& format) {
+    std::optional<MaskedPixelReader> reader = MaskedPixelReader::For(format.layout);
+    if (!reader) throw X11Error("The X screen's pixel layout cannot be read");
+    return *reader;
+}
+
 }  // namespace
 
-X11ScreenGrab::X11ScreenGrab(xcb_connection_t* c, xcb_window_t root)
-    : connection_(c), root_(root), serverHasSharedMemory_(ServerHasSharedMemory(c)),
-      useSharedMemory_(serverHasSharedMemory_) {}
+X11ScreenGrab::X11ScreenGrab(xcb_connection_t* c, xcb_window_t root, const ScreenPixelFormat& format)
+    : connection_(c), root_(root), format_(format), reader_(ReaderFor(format)),
+      serverHasSharedMemory_(ServerHasSharedMemory(c)), useSharedMemory_(serverHasSharedMemory_) {}
 
 X11ScreenGrab::~X11ScreenGrab() { ReleaseSegment(); }
 
 void X11ScreenGrab::SetMethod(GrabMethod method) {
     useSharedMemory_ = method == GrabMethod::SharedMemory && serverHasSharedMemory_;
     if (!useSharedMemory_) ReleaseSegment();
+}
+
+// A row of a Z-format image: the pixels' bits padded to the server's scan-line unit.
+std::size_t X11ScreenGrab::RowBytes(const TRect& area) const {
+    const std::size_t pad = format_.scanlinePad;
+    const std::size_t bits = std::size_t(area.Width()) * format_.layout.bitsPerPixel;
+    return (bits + pad - 1) / pad * pad / 8;
+}
+
+X11ScreenGrab::Pixels X11ScreenGrab::AsDevicePixels(const std::uint8_t* data, const TRect& area) {
+    const std::size_t rowBytes = RowBytes(area);
+    if (format_.layout.IsDeviceLayout()) return {data, rowBytes};
+    const std::size_t width = std::size_t(area.Width());
+    converted_.resize(width * 4 * std::size_t(area.Height()));
+    for (std::size_t row = 0; row < std::size_t(area.Height()); ++row)
+        reader_.ToDevice(data + row * rowBytes, converted_.data() + row * width * 4, width);
+    return {converted_.data(), width * 4};
 }
 
 X11ScreenGrab::Pixels X11ScreenGrab::Grab(const TRect& area) {
@@ -41,7 +62,7 @@ X11ScreenGrab::Pixels X11ScreenGrab::Grab(const TRect& area) {
 }
 
 bool X11ScreenGrab::GrabShared(const TRect& area, Pixels& out) {
-    const std::size_t bytes = BytesOf(area);
+    const std::size_t bytes = RowBytes(area) * std::size_t(area.Height());
     if (!EnsureSegment(bytes)) {
         // A server that cannot attach our memory (another machine, another IPC namespace)
         // never will: stay with GetImage from now on.
@@ -53,7 +74,7 @@ bool X11ScreenGrab::GrabShared(const TRect& area, Pixels& out) {
                                     XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
     auto reply = TakeReply<xcb_shm_get_image_reply_t>(connection_, cookie, xcb_shm_get_image_reply);
     if (!reply || reply->size < bytes) return false;
-    out = {segmentData_, std::size_t(area.Width()) * 4};
+    out = AsDevicePixels(segmentData_, area);
     return true;
 }
 
@@ -63,8 +84,10 @@ bool X11ScreenGrab::GrabWithGetImage(const TRect& area, Pixels& out) {
                                 std::int16_t(area.top), std::uint16_t(area.Width()), std::uint16_t(area.Height()),
                                 kAllPlanes);
     lastImage_ = TakeReply<xcb_get_image_reply_t>(connection_, cookie, xcb_get_image_reply);
-    if (!lastImage_ || std::size_t(xcb_get_image_data_length(lastImage_.get())) < BytesOf(area)) return false;
-    out = {xcb_get_image_data(lastImage_.get()), std::size_t(area.Width()) * 4};
+    if (!lastImage_ ||
+        std::size_t(xcb_get_image_data_length(lastImage_.get())) < RowBytes(area) * std::size_t(area.Height()))
+        return false;
+    out = AsDevicePixels(xcb_get_image_data(lastImage_.get()), area);
     return true;
 }
 

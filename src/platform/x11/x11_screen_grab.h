@@ -1,21 +1,32 @@
 // Reads pixels of the root window: through a shared-memory segment (MIT-SHM) when the
 // server offers it and can attach our segment, else through a plain GetImage whose reply
 // carries the pixels over the socket (ten to a hundred times slower for a whole screen).
+// Pixels in another layout than B, G, R, X (16-bit or 30-bit screens) are converted into it.
 #pragma once
 
 #include "core/geometry.h"
+#include "imaging/masked_pixels.h"
 #include "xcb_connection.h"
 
 #include <xcb/shm.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
+
+// How the server hands out the root's pixels: their layout, and the multiple of bits that
+// each row is padded to.
+struct ScreenPixelFormat {
+    MaskedPixelLayout layout;
+    std::uint8_t scanlinePad = 32;
+};
 
 enum class GrabMethod { SharedMemory, GetImage };
 
 class X11ScreenGrab {
 public:
-    X11ScreenGrab(xcb_connection_t* c, xcb_window_t root);
+    // `format` must be one that MaskedPixelReader reads.
+    X11ScreenGrab(xcb_connection_t* c, xcb_window_t root, const ScreenPixelFormat& format);
     ~X11ScreenGrab();
     X11ScreenGrab(const X11ScreenGrab&) = delete;
     X11ScreenGrab& operator=(const X11ScreenGrab&) = delete;
@@ -34,6 +45,8 @@ public:
     void SetMethod(GrabMethod method);
 
 private:
+    std::size_t RowBytes(const TRect& area) const;
+    Pixels AsDevicePixels(const std::uint8_t* data, const TRect& area);
     bool GrabShared(const TRect& area, Pixels& out);
     bool GrabWithGetImage(const TRect& area, Pixels& out);
     bool EnsureSegment(std::size_t bytes);
@@ -41,6 +54,9 @@ private:
 
     xcb_connection_t* connection_;
     xcb_window_t root_;
+    ScreenPixelFormat format_;
+    MaskedPixelReader reader_;
+    std::vector<std::uint8_t> converted_;  // the last grab as B, G, R, X when the screen differs
     bool serverHasSharedMemory_ = false;
     bool useSharedMemory_ = false;
 
