@@ -235,6 +235,10 @@ void TForm1::ShowPreview() {
         Image->clear();
         return;
     }
-    Image->setPixmap(QPixmap::fromImage(
-        image.scaled(Image->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
+    // Scaled to the preview's size in device pixels, so a scaled display shows it sharp.
+    const qreal scale = Image->devicePixelRatioF();
+    QPixmap preview = QPixmap::fromImage(image.scaled((QSizeF(Image->size()) * scale).toSize(),
+                                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    preview.setDevicePixelRatio(scale);
+    Image->setPixmap(preview);
 }

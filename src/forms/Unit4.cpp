@@ -50,16 +50,31 @@ void TPickImage::SetPicture(QImage picture) {
     update();
 }
 
-QPoint TPickImage::PictureOrigin() const {
-    return {(width() - picture_.width()) / 2, (height() - picture_.height()) / 2};
+// The picture is shown one picture pixel to one device pixel, so on a scaled display it
+// covers its size divided by the scale in the widget's own units.
+QSizeF TPickImage::PictureSize() const { return QSizeF(picture_.size()) / devicePixelRatioF(); }
+
+QPointF TPickImage::PictureOrigin() const {
+    const QSizeF free = QSizeF(size()) - PictureSize();
+    return {free.width() / 2, free.height() / 2};
 }
 
-void TPickImage::PictureChanged(const QRegion& pixels) { update(pixels.translated(PictureOrigin())); }
+void TPickImage::PictureChanged(const QRegion& pixels) {
+    const qreal scale = devicePixelRatioF();
+    const QPointF origin = PictureOrigin();
+    QRegion widgetArea;
+    for (const QRect& r : pixels) {
+        const QRectF shown(origin + QPointF(r.topLeft()) / scale, QSizeF(r.size()) / scale);
+        widgetArea += shown.toAlignedRect();
+    }
+    update(widgetArea);
+}
 
 void TPickImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setClipRegion(event->region());
     painter.fillRect(rect(), palette().window());
+    picture_.setDevicePixelRatio(devicePixelRatioF());
     painter.drawImage(PictureOrigin(), picture_);
 }
 

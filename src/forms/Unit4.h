@@ -24,8 +24,9 @@ struct TPickedArea {
     bool operator==(const TPickedArea&) const = default;
 };
 
-// `Image1`: shows its picture at natural size, centred, and reports left clicks, left double
-// clicks and pointer moves.
+// `Image1`: shows its picture at natural size (one picture pixel on one device pixel, also
+// on a scaled display), centred, and reports left clicks, left double clicks and pointer
+// moves.
 class TPickImage : public QWidget {
 public:
     explicit TPickImage(QWidget* parent);
@@ -48,7 +49,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    QPoint PictureOrigin() const;
+    QSizeF PictureSize() const;
+    QPointF PictureOrigin() const;
 
     QImage picture_;
     // A left press that its release turns into a click; a double click takes its place.
