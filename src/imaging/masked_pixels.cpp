@@ -15,6 +15,17 @@ bool IsChannelMask(std::uint32_t mask) {
     return (run & (run + 1)) == 0 && std::popcount(run) <= 16;
 }
 
+// A channel value as 8 bits: its bits repeated until they fill 8 (5 bits abcde become
+// abcdeabc), or its top 8 bits when it has more. 0 stays 0 and the largest value becomes 255,
+// as the server's own colour table says (and the toolkit's conversions do).
+std::uint8_t To8Bits(std::uint32_t value, unsigned bits) {
+    if (bits >= 8) return std::uint8_t(value >> (bits - 8));
+    std::uint32_t repeated = 0;
+    unsigned filled = 0;
+    for (; filled < 8; filled += bits) repeated = repeated << bits | value;
+    return std::uint8_t(repeated >> (filled - 8));
+}
+
 }  // namespace
 
 bool MaskedPixelLayout::IsDeviceLayout() const {
@@ -39,10 +50,8 @@ std::optional<MaskedPixelReader> MaskedPixelReader::For(const MaskedPixelLayout&
         Channel& channel = reader.channels_[std::size_t(i)];
         channel.shift = unsigned(std::countr_zero(masks[i]));
         channel.mask = masks[i] >> channel.shift;
-        // Nearest 8-bit value: 0 stays 0 and the largest value becomes 255.
         channel.to8.resize(std::size_t(channel.mask) + 1);
-        for (std::uint32_t v = 0; v <= channel.mask; ++v)
-            channel.to8[v] = std::uint8_t((std::uint64_t(v) * 255 + channel.mask / 2) / channel.mask);
+        for (std::uint32_t v = 0; v <= channel.mask; ++v) channel.to8[v] = To8Bits(v, unsigned(std::popcount(channel.mask)));
     }
     return reader;
 }

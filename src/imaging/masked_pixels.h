@@ -1,6 +1,6 @@
 // Screen pixels in a layout other than B, G, R, X: 16-bit (5-6-5, 5-5-5), 30-bit (10 bits a
 // channel) or packed 24-bit screens, in either byte order. Each channel is found through its
-// mask and stretched to 8 bits, so the rest of the program sees only B, G, R, X pixels.
+// mask and made 8 bits wide, so the rest of the program sees only B, G, R, X pixels.
 #pragma once
 
 #include <array>

@@ -2,6 +2,9 @@
 
 #include "x11/x11_test_support.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace e2e {
 
 namespace {
@@ -26,5 +29,24 @@ std::uint32_t Ramps(std::int32_t x, std::int32_t y) {
 std::uint32_t KnownPictureAt(std::int32_t x, std::int32_t y) { return y < kNoiseBottom ? Noise(x, y) : Ramps(x, y); }
 
 void PutKnownPicture(TestDisplay& display) { display.PutPicture(kPictureArea, KnownPictureAt); }
+
+ShownPicture::ShownPicture(TestDisplay& display, const TRect& area,
+                           const std::function<std::uint32_t(int x, int y)>& rgb)
+    : area_(area) {
+    std::vector<std::uint32_t> pixels;
+    pixels.reserve(std::size_t(area.Width()) * std::size_t(area.Height()));
+    for (std::int32_t y = area.top; y < area.bottom; ++y)
+        for (std::int32_t x = area.left; x < area.right; ++x) pixels.push_back(display.PixelOf(rgb(x, y)));
+    // One question to the server for each distinct pixel.
+    std::vector<std::uint32_t> distinct = pixels;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    const std::vector<std::uint32_t> colours = display.ShownColours(distinct);
+    std::unordered_map<std::uint32_t, std::uint32_t> colourOf;
+    colourOf.reserve(distinct.size());
+    for (std::size_t i = 0; i < distinct.size(); ++i) colourOf.emplace(distinct[i], colours[i]);
+    shown_.reserve(pixels.size());
+    for (std::uint32_t pixel : pixels) shown_.push_back(colourOf.at(pixel));
+}
 
 }  // namespace e2e

@@ -7,6 +7,8 @@
 #include "core/geometry.h"
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class TestDisplay;
 
@@ -26,5 +28,20 @@ inline constexpr int kMainWindowTop = 720;
 std::uint32_t KnownPictureAt(std::int32_t x, std::int32_t y);
 
 void PutKnownPicture(TestDisplay& display);
+
+// A picture as the display shows it once drawn: on a screen of fewer than 8 bits a channel,
+// each colour of `rgb` as the server says its pixel looks (on 24- and 30-bit screens, the
+// colour itself).
+class ShownPicture {
+public:
+    ShownPicture(TestDisplay& display, const TRect& area, const std::function<std::uint32_t(int x, int y)>& rgb);
+    std::uint32_t At(std::int32_t x, std::int32_t y) const {
+        return shown_[std::size_t(y - area_.top) * std::size_t(area_.Width()) + std::size_t(x - area_.left)];
+    }
+
+private:
+    TRect area_;
+    std::vector<std::uint32_t> shown_;
+};
 
 }  // namespace e2e

@@ -43,25 +43,26 @@ std::string Hex(std::uint32_t rgb) {
     return text;
 }
 
-// Every pixel of the picture, found at the same place in a shot of the whole screen.
-testing::AssertionResult HoldsPictureExactly(const DecodedShot& shot) {
+// Every pixel of the picture as the screen shows it, found at the same place in a shot of
+// the whole screen.
+testing::AssertionResult HoldsPictureExactly(const DecodedShot& shot, const ShownPicture& picture) {
     for (std::int32_t y = kPictureArea.top; y < kPictureArea.bottom; ++y)
         for (std::int32_t x = kPictureArea.left; x < kPictureArea.right; ++x)
-            if (shot.Rgb(x, y) != KnownPictureAt(x, y))
+            if (shot.Rgb(x, y) != picture.At(x, y))
                 return testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): "
-                                                   << Hex(shot.Rgb(x, y)) << " instead of " << Hex(KnownPictureAt(x, y));
+                                                   << Hex(shot.Rgb(x, y)) << " instead of " << Hex(picture.At(x, y));
     return testing::AssertionSuccess();
 }
 
 // The halftone palette as the colour table, and every pixel of the picture as the index of
 // its nearest colour.
-testing::AssertionResult HoldsPictureAsHalftoneIndices(const DecodedShot& shot) {
+testing::AssertionResult HoldsPictureAsHalftoneIndices(const DecodedShot& shot, const ShownPicture& picture) {
     const Palette256& halftone = HalftonePalette();
     if (!std::equal(shot.palette.begin(), shot.palette.end(), halftone.begin(), halftone.end()))
         return testing::AssertionFailure() << "the colour table is not the halftone palette";
     for (std::int32_t y = kPictureArea.top; y < kPictureArea.bottom; ++y)
         for (std::int32_t x = kPictureArea.left; x < kPictureArea.right; ++x) {
-            const std::uint32_t c = KnownPictureAt(x, y);
+            const std::uint32_t c = picture.At(x, y);
             const std::uint8_t nearest = NearestHalftoneIndex(std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c));
             if (shot.Index(x, y) != nearest)
                 return testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): index "
@@ -87,7 +88,7 @@ double LumaDifference(std::uint32_t a, std::uint32_t b) { return std::abs(Luma(a
 // neighbours. In the noise the halved chroma cannot follow the colours, but the brightness,
 // kept at full resolution, stays within a fraction of a level on average (a picture moved by
 // one pixel is off by dozens).
-testing::AssertionResult HoldsPictureClosely(const DecodedShot& shot) {
+testing::AssertionResult HoldsPictureClosely(const DecodedShot& shot, const ShownPicture& picture) {
     constexpr int kRampTolerance = 4;
     constexpr int kRampMargin = 2;
     constexpr double kNoiseMeanTolerance = 2;
@@ -97,15 +98,15 @@ testing::AssertionResult HoldsPictureClosely(const DecodedShot& shot) {
     std::int64_t noisePixels = 0;
     for (std::int32_t y = kPictureArea.top; y < kPictureArea.bottom; ++y)
         for (std::int32_t x = kPictureArea.left; x < kPictureArea.right; ++x) {
-            const int difference = ChannelDifference(shot.Rgb(x, y), KnownPictureAt(x, y));
+            const int difference = ChannelDifference(shot.Rgb(x, y), picture.At(x, y));
             const bool inRamps = x >= rampInside.left && x < rampInside.right && y >= rampInside.top &&
                                  y < rampInside.bottom;
             if (y < kNoiseBottom) {
-                noiseDifference += LumaDifference(shot.Rgb(x, y), KnownPictureAt(x, y));
+                noiseDifference += LumaDifference(shot.Rgb(x, y), picture.At(x, y));
                 ++noisePixels;
             } else if (inRamps && difference > kRampTolerance) {
                 return testing::AssertionFailure() << "ramp pixel (" << x << ", " << y << ") is " << Hex(shot.Rgb(x, y))
-                                                   << " instead of " << Hex(KnownPictureAt(x, y));
+                                                   << " instead of " << Hex(picture.At(x, y));
             }
         }
     const double mean = noiseDifference / double(noisePixels);
@@ -115,7 +116,10 @@ testing::AssertionResult HoldsPictureClosely(const DecodedShot& shot) {
 
 class ShotTest : public testing::Test {
 protected:
-    void SetUp() override { PutKnownPicture(display_); }
+    void SetUp() override {
+        PutKnownPicture(display_);
+        shown_.emplace(display_, kPictureArea, KnownPictureAt);
+    }
 
     const xcb_screen_t& Screen() { return *xcb_setup_roots_iterator(xcb_get_setup(display_.c())).data; }
 
@@ -168,6 +172,7 @@ protected:
     }
 
     TestDisplay display_;
+    std::optional<ShownPicture> shown_;  // the known picture as this screen shows it
     ProgramUnderTest program_;
     ProgramProcess* running_ = nullptr;
 };
@@ -185,13 +190,13 @@ TEST_P(ShotFormat, WholeScreenHoldsThePictureOnTheScreen) {
     ASSERT_EQ(shot.width, Screen().width_in_pixels);
     ASSERT_EQ(shot.height, Screen().height_in_pixels);
     if (format.key == kBmpTrue.key) {
-        EXPECT_TRUE(HoldsPictureExactly(shot));
+        EXPECT_TRUE(HoldsPictureExactly(shot, *shown_));
     } else if (format.key == kJpg.key) {
         EXPECT_TRUE(shot.progressive);
-        EXPECT_TRUE(HoldsPictureClosely(shot));
+        EXPECT_TRUE(HoldsPictureClosely(shot, *shown_));
     } else {
         ASSERT_TRUE(shot.Indexed());
-        EXPECT_TRUE(HoldsPictureAsHalftoneIndices(shot));
+        EXPECT_TRUE(HoldsPictureAsHalftoneIndices(shot, *shown_));
     }
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,60 @@ TEST_F(X11Screen, PrimaryScreenIsTheRandrPrimaryOutput) {
         EXPECT_TRUE(MatchesPattern(b, source));
     }
     EXPECT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{kScreenWidth, kScreenHeight}));
+}
+
+// RandR 1.5 monitors as xrandr --setmonitor makes them ("*" before the name: the primary
+// one), taken away again at the end.
+class Monitors {
+public:
+    explicit Monitors(std::vector<std::string> specs) {
+        for (const std::string& spec : specs) {
+            ok_ = ok_ && RunCommand("xrandr --setmonitor " + spec + " none >/dev/null") == 0;
+            std::string name = spec.substr(0, spec.find(' '));
+            if (name.starts_with('*')) name.erase(0, 1);
+            names_.push_back(name);
+        }
+    }
+    ~Monitors() {
+        for (const std::string& name : names_) RunCommand("xrandr --delmonitor " + name + " >/dev/null");
+    }
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_ = true;
+    std::vector<std::string> names_;
+};
+
+// The primary monitor is the screen wherever it lies: its size, and the origin of the
+// pointer's and the copy's coordinates.
+TEST_F(X11Screen, PrimaryScreenIsTheRandrPrimaryMonitorWhereverItLies) {
+    const struct {
+        const char* what;
+        std::vector<std::string> monitors;
+        TRect primary;
+    } cases[] = {
+        {"primary on the right, lower", {"LEFT 800/211x600/158+0+0", "*RIGHT 1000/264x700/185+800+300"},
+         {800, 300, 1800, 1000}},
+        {"primary on the left, beside a taller one", {"*SMALL 640/169x480/127+0+0", "TALL 1280/338x1080/285+640+0"},
+         {0, 0, 640, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Monitors monitors(c.monitors);
+        ASSERT_TRUE(monitors.ok());
+        EXPECT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{c.primary.Width(), c.primary.Height()}));
+        ASSERT_EQ(RunCommand("xdotool mousemove " + std::to_string(c.primary.left + 5) + " " +
+                             std::to_string(c.primary.top + 7)),
+                  0);
+        EXPECT_EQ(screen_.CursorPos(), (TPoint{5, 7}));
+        // Across the primary monitor's top left corner: its neighbours, or black off the root.
+        const TRect source{-20, -10, 30, 40};
+        TBitmap b = MakeBitmap(source, TPixelFormat::Bits24);
+        screen_.CopyRect(source, b);
+        EXPECT_TRUE(MatchesPattern(b, {c.primary.left - 20, c.primary.top - 10, c.primary.left + 30,
+                                       c.primary.top + 40}));
+    }
+    EXPECT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{kScreenWidth, kScreenHeight})) << "no monitors set: the root";
 }
 
 }  // namespace

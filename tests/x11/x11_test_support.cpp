@@ -35,6 +35,18 @@ TestDisplay::TestDisplay() {
     for (int i = 0; i < screenNumber; ++i) xcb_screen_next(&it);
     root_ = it.data->root;
     rootDepth_ = it.data->root_depth;
+    colourMap_ = it.data->default_colormap;
+    const xcb_setup_t* setup = xcb_get_setup(c_);
+    mostSignificantByteFirst_ = setup->image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST;
+    for (auto formats = xcb_setup_pixmap_formats_iterator(setup); formats.rem; xcb_format_next(&formats))
+        if (formats.data->depth == rootDepth_) bitsPerPixel_ = formats.data->bits_per_pixel;
+    for (auto depths = xcb_screen_allowed_depths_iterator(it.data); depths.rem; xcb_depth_next(&depths))
+        for (auto visuals = xcb_depth_visuals_iterator(depths.data); visuals.rem; xcb_visualtype_next(&visuals))
+            if (visuals.data->visual_id == it.data->root_visual) {
+                masks_[0] = visuals.data->red_mask;
+                masks_[1] = visuals.data->green_mask;
+                masks_[2] = visuals.data->blue_mask;
+            }
 }
 
 TestDisplay::~TestDisplay() { xcb_disconnect(c_); }
@@ -49,11 +61,78 @@ void TestDisplay::Sync() {
     std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
 }
 
+std::uint32_t TestDisplay::PixelOf(std::uint32_t rgb) const {
+    std::uint32_t pixel = 0;
+    for (int i = 0; i < 3; ++i) {
+        const std::uint32_t mask = masks_[i];
+        if (mask == 0) continue;
+        const int shift = __builtin_ctz(mask);
+        const int bits = __builtin_popcount(mask);
+        const std::uint32_t v8 = rgb >> (16 - 8 * i) & 0xFF;
+        std::uint32_t v = bits <= 8 ? v8 >> (8 - bits) : 0;
+        for (int filled = 0; bits > 8 && filled < bits; filled += 8)
+            v |= bits - filled >= 8 ? v8 << (bits - filled - 8) : v8 >> (8 - (bits - filled));
+        pixel |= v << shift & mask;
+    }
+    return pixel;
+}
+
+std::vector<std::uint32_t> TestDisplay::ShownColours(const std::vector<std::uint32_t>& pixels) {
+    std::vector<std::uint32_t> shown;
+    shown.reserve(pixels.size());
+    const std::size_t batch = 16384;
+    for (std::size_t first = 0; first < pixels.size(); first += batch) {
+        const std::uint32_t n = std::uint32_t(std::min(batch, pixels.size() - first));
+        Reply<xcb_query_colors_reply_t> reply{
+            xcb_query_colors_reply(c_, xcb_query_colors(c_, colourMap_, n, pixels.data() + first), nullptr)};
+        if (!reply) throw std::runtime_error("QueryColors failed");
+        const xcb_rgb_t* colours = xcb_query_colors_colors(reply.p);
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const auto to8 = [](std::uint16_t v) { return (std::uint32_t(v) * 255 + 32767) / 65535; };
+            shown.push_back(to8(colours[i].red) << 16 | to8(colours[i].green) << 8 | to8(colours[i].blue));
+        }
+    }
+    return shown;
+}
+
+std::vector<std::uint32_t> TestDisplay::ReadPixels(const TRect& area) {
+    std::vector<std::uint32_t> pixels;
+    const std::size_t bytesPerPixel = bitsPerPixel_ / 8;
+    // Bands small enough for one reply each.
+    const int bandRows = std::max(1, int(4000000 / (std::size_t(area.Width()) * bytesPerPixel)));
+    for (int top = area.top; top < area.bottom; top += bandRows) {
+        const int rows = std::min(bandRows, area.bottom - top);
+        Reply<xcb_get_image_reply_t> reply{xcb_get_image_reply(
+            c_,
+            xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, std::int16_t(area.left), std::int16_t(top),
+                          std::uint16_t(area.Width()), std::uint16_t(rows), ~0u),
+            nullptr)};
+        if (!reply) throw std::runtime_error("GetImage failed");
+        const std::uint8_t* data = xcb_get_image_data(reply.p);
+        const std::size_t rowBytes = std::size_t(xcb_get_image_data_length(reply.p)) / std::size_t(rows);
+        for (int r = 0; r < rows; ++r)
+            for (int x = 0; x < area.Width(); ++x) {
+                const std::uint8_t* p = data + std::size_t(r) * rowBytes + std::size_t(x) * bytesPerPixel;
+                std::uint32_t v = 0;
+                for (std::size_t b = 0; b < bytesPerPixel; ++b)
+                    v |= std::uint32_t(p[b]) << (8 * (mostSignificantByteFirst_ ? bytesPerPixel - 1 - b : b));
+                pixels.push_back(v);
+            }
+    }
+    return pixels;
+}
+
 void TestDisplay::PutPicture(const TRect& area, const std::function<std::uint32_t(int, int)>& rgb) {
+    PutPictureOn(root_, area, rgb);
+}
+
+void TestDisplay::PutPictureOn(xcb_drawable_t drawable, const TRect& area,
+                               const std::function<std::uint32_t(int, int)>& rgb) {
     const xcb_gcontext_t gc = xcb_generate_id(c_);
-    xcb_create_gc(c_, gc, root_, 0, nullptr);
+    xcb_create_gc(c_, gc, drawable, 0, nullptr);
     const int width = int(area.Width());
-    const std::size_t rowBytes = std::size_t(width) * 4;
+    const std::size_t bytesPerPixel = bitsPerPixel_ / 8;
+    const std::size_t rowBytes = (std::size_t(width) * bytesPerPixel + 3) / 4 * 4;
     // Bands small enough for one request each.
     const std::size_t maxBytes = std::size_t(xcb_get_maximum_request_length(c_)) * 4 - 64;
     const int bandRows = int(std::max<std::size_t>(1, std::min<std::size_t>(64, maxBytes / rowBytes)));
@@ -62,14 +141,12 @@ void TestDisplay::PutPicture(const TRect& area, const std::function<std::uint32_
         const int rows = std::min(bandRows, area.bottom - top);
         for (int r = 0; r < rows; ++r)
             for (int x = 0; x < width; ++x) {
-                const std::uint32_t v = rgb(area.left + x, top + r);
-                std::uint8_t* p = &band[std::size_t(r) * rowBytes + std::size_t(x) * 4];
-                p[0] = std::uint8_t(v);
-                p[1] = std::uint8_t(v >> 8);
-                p[2] = std::uint8_t(v >> 16);
-                p[3] = 0;
+                const std::uint32_t v = PixelOf(rgb(area.left + x, top + r));
+                std::uint8_t* p = &band[std::size_t(r) * rowBytes + std::size_t(x) * bytesPerPixel];
+                for (std::size_t b = 0; b < bytesPerPixel; ++b)
+                    p[b] = std::uint8_t(v >> (8 * (mostSignificantByteFirst_ ? bytesPerPixel - 1 - b : b)));
             }
-        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, gc, std::uint16_t(width), std::uint16_t(rows),
+        xcb_put_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc, std::uint16_t(width), std::uint16_t(rows),
                       std::int16_t(area.left), std::int16_t(top), 0, rootDepth_, std::uint32_t(rowBytes * rows),
                       band.data());
     }

@@ -23,8 +23,21 @@ public:
     xcb_window_t Root() const { return root_; }
     xcb_atom_t Atom(const char* name);
 
-    // Draws a picture given as 0xRRGGBB per root pixel onto `area` of the root window.
+    // Draws a picture given as 0xRRGGBB per root pixel onto `area` of the root window, each
+    // colour made into the root visual's pixel (PixelOf).
     void PutPicture(const TRect& area, const std::function<std::uint32_t(int x, int y)>& rgb);
+    // The same onto a window or pixmap of the root's depth, `area` in its coordinates.
+    void PutPictureOn(xcb_drawable_t drawable, const TRect& area, const std::function<std::uint32_t(int x, int y)>& rgb);
+
+    // The root visual's pixel for 0xRRGGBB (a TrueColor visual of any depth): each channel
+    // cut to the visual's bits, or stretched by repeating its bits when it has more.
+    std::uint32_t PixelOf(std::uint32_t rgb) const;
+    // What the server says pixels look like (QueryColors on the default colour map), as
+    // 0xRRGGBB rounded to 8 bits a channel.
+    std::vector<std::uint32_t> ShownColours(const std::vector<std::uint32_t>& pixels);
+    // The root window's pixel values in `area`, rows top first.
+    std::vector<std::uint32_t> ReadPixels(const TRect& area);
+    std::uint8_t RootDepth() const { return rootDepth_; }
 
     // A plain top-level window; `title` goes into _NET_WM_NAME (UTF-8) when `utf8Title`,
     // else into WM_NAME (Latin-1).
@@ -51,6 +64,10 @@ private:
     xcb_connection_t* c_;
     xcb_window_t root_;
     std::uint8_t rootDepth_;
+    std::uint8_t bitsPerPixel_ = 32;
+    bool mostSignificantByteFirst_ = false;
+    std::uint32_t masks_[3] = {0xFF0000, 0x00FF00, 0x0000FF};  // red, green, blue
+    xcb_colormap_t colourMap_ = 0;
 };
 
 // Runs a shell command; its exit status.
