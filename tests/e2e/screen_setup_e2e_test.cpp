@@ -162,11 +162,12 @@ protected:
         return process;
     }
 
-    // The first difference between the screen in `area` and `expected` (0xRRGGBB at root
-    // coordinates), or success. Only for 24-bit screens, where a pixel is its colour.
-    testing::AssertionResult ScreenShows(const TRect& area, const std::function<std::uint32_t(int, int)>& expected,
-                                         const std::vector<TRect>& skipped = {}) {
-        const std::vector<std::uint32_t> pixels = display_.ReadPixels(area);
+    // The first difference between `pixels`, read from the screen in `area`, and `expected`
+    // (0xRRGGBB at root coordinates), or success. Only for 24-bit screens, where a pixel is
+    // its colour.
+    static testing::AssertionResult Shows(const std::vector<std::uint32_t>& pixels, const TRect& area,
+                                          const std::function<std::uint32_t(int, int)>& expected,
+                                          const std::vector<TRect>& skipped) {
         std::size_t i = 0;
         for (int y = area.top; y < area.bottom; ++y)
             for (int x = area.left; x < area.right; ++x, ++i) {
@@ -181,19 +182,29 @@ protected:
         return testing::AssertionSuccess();
     }
 
-    // The same, polled until it holds. A tool tip of the program (the pick's "Selecione a
-    // área com 2 cliques") may show over the picture: what it covers is not compared.
+    // Where a tool tip of the program shows (the pick's "Selecione a área com 2 cliques"),
+    // with a margin; nothing when none does.
+    static std::optional<TRect> ToolTipArea(ProgramProcess& process) {
+        const std::optional<WindowId> tip = FindPopupMenu(process);
+        if (!tip) return std::nullopt;
+        const WindowGeometry g = GeometryOf(*tip);
+        constexpr int kMargin = 8;
+        return TRect{int(g.x) - kMargin, int(g.y) - kMargin, int(g.x + g.width) + kMargin,
+                     int(g.y + g.height) + kMargin};
+    }
+
+    // The screen in `area` shows `expected`, polled until it does. A tool tip that shows over
+    // the picture, before or after the pixels are read, is left out of the comparison.
     testing::AssertionResult ScreenSoonShows(const TRect& area, const std::function<std::uint32_t(int, int)>& expected,
                                              ProgramProcess& process, const std::vector<TRect>& alsoSkipped = {}) {
         testing::AssertionResult result = testing::AssertionSuccess();
         PollUntil(
             [&] {
                 std::vector<TRect> skipped = alsoSkipped;
-                if (const std::optional<WindowId> tip = FindPopupMenu(process)) {
-                    const WindowGeometry g = GeometryOf(*tip);
-                    skipped.push_back({int(g.x), int(g.y), int(g.x + g.width), int(g.y + g.height)});
-                }
-                return bool(result = ScreenShows(area, expected, skipped));
+                if (const std::optional<TRect> tip = ToolTipArea(process)) skipped.push_back(*tip);
+                const std::vector<std::uint32_t> pixels = display_.ReadPixels(area);
+                if (const std::optional<TRect> tip = ToolTipArea(process)) skipped.push_back(*tip);
+                return bool(result = Shows(pixels, area, expected, skipped));
             },
             5s);
         return result;
