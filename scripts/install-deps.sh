@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Orvik Pictavan needs.
+# Installs the Debian packages Orvik Pictavan needs:
+#   install-deps.sh run    what building and running the program need
+#   install-deps.sh test   that, and the tests' tools: test libraries, independent decoders,
+#                          the X test rig, packaging and desktop-file checkers
 # Safe to run again: it only installs what is missing.
 set -euo pipefail
 
-PACKAGES=(
-  # toolchain
-  build-essential cmake pkg-config clang libclang-rt-14-dev
+RUN_PACKAGES=(
+  # toolchain (dpkg-dev, in build-essential, also works out the package's Depends)
+  build-essential cmake pkg-config
   # libraries the program links
   qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg62-turbo-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev
   # fonts the windows are drawn with (Arial-compatible metrics)
   fonts-liberation fontconfig
+)
+
+TEST_PACKAGES=(
+  # the settings-file fuzzer is built by clang with libFuzzer
+  clang libclang-rt-14-dev
   # test and benchmark libraries, independent decoders
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libjpeg-turbo-progs libxcb-xtest0-dev
-  # the X test rig
+  # the X test rig, and scrot as the benchmarks' peer
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
+  # checks of the installed files and of the Debian package
+  desktop-file-utils appstream man-db lintian
 )
+
+case "${1:-}" in
+  run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
+  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  *) echo "usage: $(basename "$0") run|test" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

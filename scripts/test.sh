@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test: all tests in the normal
-# build, then the unit and X11 tests again in a build with AddressSanitizer and
-# UndefinedBehaviorSanitizer. Safe to run again.
+# build (which installs into /usr, as the Debian package does), then the unit and X11 tests
+# again in a build with AddressSanitizer and UndefinedBehaviorSanitizer. Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh test
 jobs="$(nproc)"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 

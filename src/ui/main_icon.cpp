@@ -59,8 +59,8 @@ void PaintFlash(QPainter& p) {
 
 }  // namespace
 
-QPixmap MainIconPixmap() {
-    QPixmap picture(32, 32);
+QImage MainIconImage() {
+    QImage picture(kMainIconSize, kMainIconSize, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::transparent);
     QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing, false);
@@ -69,5 +69,18 @@ QPixmap MainIconPixmap() {
     PaintFlash(painter);
     return picture;
 }
+
+QImage MainIconImage(int size) {
+    const QImage drawn = MainIconImage();
+    if (size == kMainIconSize) return drawn;
+    // Whole multiples keep every drawn pixel as a sharp block; other sizes are taken down
+    // smoothly from the next whole multiple, so no size is blurred by being blown up.
+    const int multiple = (size + kMainIconSize - 1) / kMainIconSize;
+    const QImage blocks = drawn.scaled(drawn.size() * multiple, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (blocks.width() == size) return blocks;
+    return blocks.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QPixmap MainIconPixmap() { return QPixmap::fromImage(MainIconImage()); }
 
 QIcon MainIcon() { return QIcon(MainIconPixmap()); }

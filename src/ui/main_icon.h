@@ -3,7 +3,15 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
+inline constexpr int kMainIconSize = 32;
+
+// The camera as drawn, kMainIconSize square. Needs no application object, so build tools
+// can render it.
+QImage MainIconImage();
+// The same camera at any size, for the icon theme's folders.
+QImage MainIconImage(int size);
 QPixmap MainIconPixmap();
 QIcon MainIcon();
