@@ -1,9 +1,12 @@
 // Orvik Pictavan: start-up. The desktop backend is chosen from the session; one instance at a
 // time; the four windows are created in order (settings, main, about, area pick) and the main
-// window is shown.
-#include "core/program_folder.h"
+// window is shown. With an option, a short command that starts no window (--shot, --help,
+// --version).
+#include "command_line.h"
+#include "file_layout.h"
 #include "forms/forms.h"
 #include "imaging/nearest_halftone.h"
+#include "platform/dbus/dbus_instance_channel.h"
 #include "platform/null/null_desktop.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform_choice.h"
@@ -11,6 +14,8 @@
 #include "ui/message_box.h"
 
 #include <QTimer>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -39,25 +44,66 @@ std::unique_ptr<IDesktop> OpenDesktop(const PlatformChoice& choice) {
     return nullptr;
 }
 
+// pictavan --shot: asks the running program and ends; no window, no display connection.
+int RunShotCommand(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    const ShotRequestOutcome outcome = RequestShotOverDBus(PICTAVAN_APP_ID);
+    const std::string message = ShotOutcomeMessage(outcome);
+    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
+    return ShotOutcomeExitStatus(outcome);
+}
+
+// Runs the commands that start no window; returns -1 when the program is to start.
+int RunShortCommand(int argc, char** argv) {
+    const Command command = ParseCommandLine({argv + 1, argv + argc});
+    switch (command.kind) {
+    case CommandKind::Run:
+        return -1;
+    case CommandKind::Shot:
+        return RunShotCommand(argc, argv);
+    case CommandKind::Help:
+        std::fputs(UsageText().c_str(), stdout);
+        return 0;
+    case CommandKind::Version:
+        std::printf("%s\n", VersionText().c_str());
+        return 0;
+    case CommandKind::BadUsage:
+        std::fprintf(stderr, "pictavan: argumento desconhecido: %s\n%s", command.badArgument.c_str(),
+                     UsageText().c_str());
+        return kBadUsageExitStatus;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const int status = RunShortCommand(argc, argv); status >= 0) return status;
+
     const PlatformChoice choice = ChoosePlatform(ReadSessionEnvironment());
     if (!choice.qtPlatform.empty()) qputenv("QT_QPA_PLATFORM", choice.qtPlatform.c_str());
     const std::unique_ptr<IDesktop> desktop = OpenDesktop(choice);
     if (!desktop) return 1;
 
     TApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(PICTAVAN_APP_ID);
     SetApplicationTitle("Orvik Pictavan v1.1");
-    if (desktop->Instances().OtherInstanceRuns(kRunningTitle)) {
+    // The bus name is a second mark of a running instance, on every desktop. Without a
+    // session bus the program runs all the same, only without the --shot channel.
+    DBusInstanceChannel bus(PICTAVAN_APP_ID);
+    if (desktop->Instances().OtherInstanceRuns(kRunningTitle) || bus.OtherInstanceRuns(kRunningTitle)) {
         ShowMessage(MessageKind::Information, "Você já está executando Orvik Pictavan.");
         return 0;
     }
     SetApplicationTitle(kRunningTitle);
     desktop->Instances().Claim(kRunningTitle);
+    bus.ServeShotRequests([] { return Form1 && Form1->AcceptShotRequest(); });
+    bus.Claim(kRunningTitle);
     app.setQuitOnLastWindowClosed(false);
 
-    if (CreateForms({&desktop->Screen(), &desktop->PrintKey(), &desktop->Windows(), ProgramFolder()}))
+    const FileLayout files = ChooseFileLayout(CurrentFileLayoutFacts());
+    if (CreateForms({&desktop->Screen(), &desktop->PrintKey(), &desktop->Windows(), files.settingsFolder,
+                     files.defaultDestination}))
         Form1->show();
     // The colour table of the 8-bit shots is made as soon as the start is over (a few
     // milliseconds), so that the first shot is as quick as the later ones.

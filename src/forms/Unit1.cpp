@@ -155,7 +155,7 @@ void TForm1::FormCreate() {
     TrayIcon->setContextMenu(PopupMenu1);
     connect(TrayIcon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { RunGuarded([&] { TrayIconMessage(reason); }); });
-    Form3->Edit1->setText(QString::fromStdString(services_.programFolder));
+    Form3->Edit1->setText(QString::fromStdString(services_.defaultDestination));
     try {
         LeINI();
     } catch (const std::exception& error) {
@@ -164,7 +164,7 @@ void TForm1::FormCreate() {
         ApplicationEvents1Exception(error);
         return;
     }
-    if (Form3->Edit1->text().isEmpty()) Form3->Edit1->setText(QString::fromStdString(services_.programFolder));
+    if (Form3->Edit1->text().isEmpty()) Form3->Edit1->setText(QString::fromStdString(services_.defaultDestination));
     StartInTrayPending = Form3->CheckBox1->isChecked();
     DesktopCanvas = services_.screen;
     ShotBitmap = std::make_unique<TBitmap>();

@@ -40,7 +40,8 @@ public:
         IScreenSource* screen = nullptr;
         IHotKey* hotKey = nullptr;
         IWindowSystem* windows = nullptr;
-        std::string programFolder;  // ends in "/"
+        std::string settingsFolder;      // holds the settings file; ends in "/"
+        std::string defaultDestination;  // shots go here while no folder is chosen; ends in "/"
     };
 
     explicit TForm1(const Services& services, QWidget* parent = nullptr);
@@ -66,7 +67,12 @@ public:
     void ApplicationEvents1Exception(const std::exception& error);
 
     // The shot pipeline.
+    // No shot and no area pick under way, and the program is not closing.
+    bool CanTakeShot() const;
     void ChamaSalvaTela();
+    // A shot asked for from outside the program (pictavan --shot): refused, as ChamaSalvaTela
+    // would drop it, when a shot cannot be taken now; else the shot is taken next.
+    bool AcceptShotRequest();
     void SalvaTela();
 
     // The settings file.
@@ -75,7 +81,6 @@ public:
 
     std::optional<ShotFormat> SelectedFormat() const;
     std::optional<CaptureMode> SelectedCaptureMode() const;
-    const std::string& ProgramFolderPath() const { return services_.programFolder; }
     bool ShutdownStarted() const { return shutdownStarted_; }
 
     // State.

@@ -5,7 +5,7 @@
 #include "Unit3.h"
 
 void TForm1::LeINI() {
-    const TIniFile file(SettingsFilePath(services_.programFolder));
+    const TIniFile file(SettingsFilePath(services_.settingsFolder));
     if (!file.Exists()) return;
     const int left = ReadNumber(file, "PosWin", "X", "0");
     storedPosition_.setX(left);
@@ -22,7 +22,8 @@ void TForm1::LeINI() {
 }
 
 void TForm1::GravaINI() {
-    TIniFile file(SettingsFilePath(services_.programFolder));
+    MakeSettingsFolder(services_.settingsFolder);
+    TIniFile file(SettingsFilePath(services_.settingsFolder));
     const QPoint position = PlacesWindows() ? pos() : storedPosition_;
     WriteNumber(file, "PosWin", "X", position.x());
     WriteNumber(file, "PosWin", "Y", position.y());

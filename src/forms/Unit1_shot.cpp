@@ -9,11 +9,13 @@
 #include "imaging/bitmap.h"
 #include "core/errors.h"
 #include "imaging/jpeg_image.h"
+#include "ui/application.h"
 #include "Unit3.h"
 #include "ui/message_box.h"
 
 #include <QImage>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -62,11 +64,23 @@ QImage ToImage(const TBitmap& bitmap) {
 
 }  // namespace
 
-void TForm1::ChamaSalvaTela() {
+bool TForm1::CanTakeShot() const {
     // An open area pick counts as a shot under way: the pick window cannot serve a second one.
-    if (!ShotReady || (Form3 && Form3->PickOpen)) return;
+    return ShotReady && !(Form3 && Form3->PickOpen) && !shutdownStarted_;
+}
+
+void TForm1::ChamaSalvaTela() {
+    if (!CanTakeShot()) return;
     ShotReady = false;
     SalvaTela();
+}
+
+bool TForm1::AcceptShotRequest() {
+    if (!CanTakeShot()) return false;
+    // The asker hears the answer at once; the shot follows from the event loop, as a key
+    // press's would.
+    QTimer::singleShot(0, this, [this] { RunGuarded([this] { ChamaSalvaTela(); }); });
+    return true;
 }
 
 // What a shot was asked for, carried from the request to the delivered picture.
@@ -81,7 +95,7 @@ struct TForm1::ShotPlan {
 
 void TForm1::SalvaTela() {
     const std::string typed = Form3->Edit1->text().toStdString();
-    const std::string folder = NormaliseDestination(typed, services_.programFolder);
+    const std::string folder = NormaliseDestination(typed, services_.defaultDestination);
     if (folder != typed) Form3->Edit1->setText(QString::fromStdString(folder));
 
     if (!InTray) {

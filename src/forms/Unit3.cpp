@@ -37,8 +37,8 @@ public:
 
 }  // namespace
 
-TForm3::TForm3(std::string programFolder, QWidget* parent)
-    : QDialog(parent), programFolder_(programFolder.empty() ? ProgramFolder() : std::move(programFolder)) {
+TForm3::TForm3(std::string settingsFolder, QWidget* parent)
+    : QDialog(parent), settingsFolder_(settingsFolder.empty() ? ProgramFolder() : std::move(settingsFolder)) {
     Form3 = this;
     setObjectName("Form3");
     BuildControls();

@@ -25,9 +25,9 @@ class QWidget;
 class TForm3 : public QDialog {
     Q_OBJECT
 public:
-    // The settings file is read from `programFolder` (the running program's folder unless
+    // The settings file is read from `settingsFolder` (the running program's folder unless
     // given).
-    explicit TForm3(std::string programFolder = {}, QWidget* parent = nullptr);
+    explicit TForm3(std::string settingsFolder = {}, QWidget* parent = nullptr);
     ~TForm3() override;
 
     // Handlers.
@@ -110,7 +110,7 @@ private:
     bool RunPick(const PickStart& start, PictureResult result);
     void EndPick(const PickStart& start);
 
-    std::string programFolder_;
+    std::string settingsFolder_;
     TLocalClock localClock_;
     IClock* clock_ = &localClock_;
 };

@@ -6,7 +6,7 @@
 #include "settings_file.h"
 
 void TForm3::FormCreate() {
-    const TIniFile file(SettingsFilePath(programFolder_));
+    const TIniFile file(SettingsFilePath(settingsFolder_));
     if (!file.Exists()) return;
     try {
         ReadSettings(file);

@@ -6,7 +6,7 @@
 #include "Unit4.h"
 
 bool CreateForms(const TForm1::Services& services) {
-    new TForm3(services.programFolder);
+    new TForm3(services.settingsFolder);
     SetApplicationErrorHandler([](const std::exception& error) {
         if (Form1) Form1->ApplicationEvents1Exception(error);
     });

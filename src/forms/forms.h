@@ -6,7 +6,7 @@
 
 #include <string>
 
-// Makes the windows, the settings window reading from `programFolder`, and routes errors
+// Makes the windows, the settings window reading from `settingsFolder`, and routes errors
 // that reach the event loop to the main window's handler. Returns false when the start-up
 // already ended in the shutdown (the about and pick windows are then not made).
 bool CreateForms(const TForm1::Services& services);

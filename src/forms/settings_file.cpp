@@ -1,12 +1,18 @@
 #include "settings_file.h"
 
+#include "core/errors.h"
+#include "platform/xdg_folders.h"
 #include "settingsfile/convert.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QRadioButton>
 
-std::string SettingsFilePath(const std::string& programFolder) { return programFolder + kSettingsFileName; }
+std::string SettingsFilePath(const std::string& settingsFolder) { return settingsFolder + kSettingsFileName; }
+
+void MakeSettingsFolder(const std::string& settingsFolder) {
+    if (const int error = MakePrivateFolders(settingsFolder)) throw FileCreateError(SettingsFilePath(settingsFolder), error);
+}
 
 void ReadFlag(const TIniFile& file, const char* section, const char* key, const char* defaultValue,
               QRadioButton* button) {

@@ -1,4 +1,4 @@
-// The settings file beside the program, and how its three kinds of value reach the controls
+// The settings file, and how its three kinds of value reach the controls
 // and come back from them: flags ("1" is on, anything else off), whole numbers and texts.
 #pragma once
 
@@ -12,7 +12,10 @@ class QRadioButton;
 
 inline constexpr char kSettingsFileName[] = "pictavan.ini";
 
-std::string SettingsFilePath(const std::string& programFolder);
+std::string SettingsFilePath(const std::string& settingsFolder);
+// Makes the settings folder, and any missing parent, readable by the user alone when it does
+// not exist yet. Raises FileCreateError naming the settings file.
+void MakeSettingsFolder(const std::string& settingsFolder);
 
 // Readers: set the control as a user would, so its handlers run on a change. A number key
 // whose text is not a whole number raises EConvertError.

@@ -35,8 +35,8 @@ std::string ShotExtension(ShotFormat format) {
     return ".BMP";
 }
 
-std::string NormaliseDestination(const std::string& folder, const std::string& programFolder) {
-    if (folder.empty()) return programFolder;
+std::string NormaliseDestination(const std::string& folder, const std::string& defaultDestination) {
+    if (folder.empty()) return defaultDestination;
     if (folder.back() != '/') return folder + '/';
     return folder;
 }

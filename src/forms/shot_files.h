@@ -20,9 +20,9 @@ std::string FormatShotNumber(std::uint16_t n);
 // ".BMP", ".JPG" or ".GIF".
 std::string ShotExtension(ShotFormat format);
 
-// The folder as a shot uses it: empty becomes `programFolder`, and a "/" is appended when
+// The folder as a shot uses it: empty becomes `defaultDestination`, and a "/" is appended when
 // missing.
-std::string NormaliseDestination(const std::string& folder, const std::string& programFolder);
+std::string NormaliseDestination(const std::string& folder, const std::string& defaultDestination);
 
 // The first number from `first` on that no file (folders do not count) takes under any of
 // the three extensions; none when all are taken.

@@ -1,14 +1,12 @@
 #include "autostart.h"
 
 #include "core/safe_file_write.h"
+#include "platform/xdg_folders.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -16,23 +14,6 @@ namespace {
 const char kEntryName[] = "orvik-pictavan.desktop";
 
 std::string SystemReason(int errorNumber) { return std::strerror(errorNumber); }
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        return home;
-    }
-    const passwd* user = getpwuid(getuid());
-    return user != nullptr && user->pw_dir != nullptr ? user->pw_dir : "";
-}
-
-std::string ConfigFolder() {
-    const char* configHome = std::getenv("XDG_CONFIG_HOME");
-    if (configHome != nullptr && configHome[0] == '/') {
-        return configHome;
-    }
-    return HomeFolder() + "/.config";
-}
 
 // Inside a quoted Exec argument these four must carry a backslash.
 bool NeedsQuoteEscape(char c) { return c == '"' || c == '`' || c == '$' || c == '\\'; }
@@ -75,31 +56,13 @@ std::string EntryText(const std::string& programPath) {
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-// Creates the folder and any missing parents, private to the user as configuration folders
-// should be.
-void MakeFolders(const std::filesystem::path& folder, const std::filesystem::path& entry) {
-    std::filesystem::path partial;
-    for (const auto& part : folder) {
-        partial /= part;
-        struct stat info{};
-        if (stat(partial.c_str(), &info) == 0) {
-            if (!S_ISDIR(info.st_mode)) {
-                throw AutostartError(entry, SystemReason(ENOTDIR));
-            }
-            continue;
-        }
-        if (mkdir(partial.c_str(), 0700) != 0) {
-            throw AutostartError(entry, SystemReason(errno));
-        }
-    }
-}
 
 }  // namespace
 
 AutostartError::AutostartError(const std::filesystem::path& file, const std::string& reason)
     : std::runtime_error("Cannot write autostart entry \"" + file.string() + "\". " + reason) {}
 
-std::string AutostartEntryPath() { return ConfigFolder() + "/autostart/" + kEntryName; }
+std::string AutostartEntryPath() { return ConfigHome() + "/autostart/" + kEntryName; }
 
 std::string DesktopExecValue(const std::string& programPath) {
     return StringValueEscaped(QuotedArgument(programPath));
@@ -107,7 +70,7 @@ std::string DesktopExecValue(const std::string& programPath) {
 
 void WriteAutostartEntry(const std::string& programPath) {
     const std::filesystem::path entry = AutostartEntryPath();
-    MakeFolders(entry.parent_path(), entry);
+    if (const int error = MakePrivateFolders(entry.parent_path())) throw AutostartError(entry, SystemReason(error));
     // Readable by the session's launcher whatever the umask; a crash leaves the old entry or
     // the new one, never half of one.
     if (const auto failure = ReplaceFile(entry, EntryText(programPath), {.mode = 0644, .write = {}}))

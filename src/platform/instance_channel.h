@@ -1,6 +1,7 @@
 // One running instance at a time: how a starting program finds one that already runs.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class IInstanceChannel {
@@ -14,4 +15,11 @@ public:
     // From now on this process is the instance named `name`, until it ends. (On X11 the
     // application window's title already says so.)
     virtual void Claim(const std::string& name) = 0;
+
+    // Asked for a shot by another command (pictavan --shot); answers whether the shot was
+    // accepted.
+    using ShotRequestHandler = std::function<bool()>;
+    // Where the channel carries requests, each one runs `onShotRequest` while this process
+    // is the instance. Set it before Claim.
+    virtual void ServeShotRequests(ShotRequestHandler onShotRequest) { (void)onShotRequest; }
 };

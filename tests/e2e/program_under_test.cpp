@@ -280,6 +280,10 @@ void ProgramUnderTest::WriteSettings(const std::string& text) const {
 std::string ProgramUnderTest::ReadSettings() const { return ReadWholeFile(SettingsPath()); }
 
 ProgramProcess& ProgramUnderTest::Start(const EnvironmentChanges& environment) {
+    return StartCommand({program_.string()}, environment);
+}
+
+ProgramProcess& ProgramUnderTest::StartCommand(std::vector<std::string> args, const EnvironmentChanges& environment) {
     // Standard output and error of each instance go to a log of its own beside the
     // program's folder, so they never mix with the shots.
     const std::string log = (root_ / ("output-" + std::to_string(processes_.size()) + ".log")).string();
@@ -288,13 +292,12 @@ ProgramProcess& ProgramUnderTest::Start(const EnvironmentChanges& environment) {
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> args = {program_.string()};
     std::vector<std::string> env = EnvironmentWith(environment);
     std::vector<char*> argv = PointersTo(args), envp = PointersTo(env);
     pid_t pid = 0;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    const int error = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (error != 0) throw std::runtime_error("cannot start " + program_.string() + ": " + std::strerror(error));
+    if (error != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(error));
     processes_.push_back(std::make_unique<ProgramProcess>(pid, log));
     return *processes_.back();
 }

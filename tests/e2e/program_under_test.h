@@ -25,6 +25,9 @@
 //   Start(env)          starts an instance; env changes the inherited environment: a name with
 //                       a value sets it, with std::nullopt removes it. The process belongs to
 //                       this object, which kills and reaps whatever still runs when it goes.
+//   StartCommand(argv, env)  the same for any command line: the copy with options
+//                       ({ProgramPath(), "--shot"}), or the program behind a launcher
+//                       (setpriv ...); a name without "/" is looked up on PATH.
 //   The program's path comes from the build (PICTAVAN_PROGRAM); the environment variable of
 //   the same name overrides it.
 //
@@ -132,6 +135,7 @@ public:
     std::string ReadSettings() const;
 
     ProgramProcess& Start(const EnvironmentChanges& environment = {});
+    ProgramProcess& StartCommand(std::vector<std::string> argv, const EnvironmentChanges& environment = {});
 
 private:
     std::filesystem::path root_;     // the temporary folder: the program's folder and the logs

@@ -13,27 +13,10 @@
 namespace e2e {
 namespace {
 
-// The main window's "_" panel.
-constexpr int kToTrayX = 362 + 11, kToTrayY = 14 + 12;
-// Where a click on the icon lands, inside its 22 x 22 or larger square.
-constexpr int kIconX = 11, kIconY = 11;
 
 class TrayTest : public ProgramOnRigTest {
 protected:
     void SetUp() override { ASSERT_TRUE(TrayHostRunning(display_)) << "this rig has no tray host"; }
-
-    // "_": true once the main window is unmapped and the icon is in the tray.
-    std::optional<WindowId> ToTray(ProgramProcess& process) {
-        EXPECT_FALSE(FindTrayIcon(process)) << "an icon in the tray while the window is shown";
-        Click(*main_, kToTrayX, kToTrayY);
-        if (!PollUntil([&] { return MapStateOf(*main_) == "IsUnMapped"; })) {
-            ADD_FAILURE() << "the main window is still " << MapStateOf(*main_);
-            return std::nullopt;
-        }
-        const std::optional<WindowId> icon = WaitForTrayIcon(process);
-        EXPECT_TRUE(icon) << "no icon in the tray; the program said:\n" << process.Stderr();
-        return icon;
-    }
 
     std::optional<WindowId> OpenMenu(ProgramProcess& process, WindowId icon) {
         Click(icon, kIconX, kIconY, 3);

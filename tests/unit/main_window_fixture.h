@@ -27,7 +27,7 @@ public:
     }
 
     void Create() {
-        CreateForms({&screen, &hotKey, &windows, ProgramFolder()});
+        CreateForms({&screen, &hotKey, &windows, ProgramFolder(), ProgramFolder()});
     }
 
     void TearDown() override {

@@ -1,0 +1,47 @@
+// The running-instance channel on the session D-Bus: the instance owns the application id
+// as its bus name and serves one method there, Shot, which answers whether the shot was
+// accepted. Without a session bus there is no channel: no other instance is seen and none
+// is served.
+#pragma once
+
+#include "platform/instance_channel.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class DBusInstanceChannel : public IInstanceChannel {
+public:
+    explicit DBusInstanceChannel(QString applicationId);
+    ~DBusInstanceChannel() override;
+
+    // Another process owns the bus name (the `name` of the other channels is not used: the
+    // application id names the instance on the bus).
+    bool OtherInstanceRuns(const std::string& name) override;
+    // Takes the bus name and serves the method. When another process took the name in the
+    // meantime, this instance runs without the channel.
+    void Claim(const std::string& name) override;
+    void ServeShotRequests(ShotRequestHandler onShotRequest) override;
+
+private:
+    QString applicationId_;
+    ShotRequestHandler onShotRequest_;
+    std::unique_ptr<QObject> service_;
+};
+
+// What became of a request sent to the running program.
+enum class ShotRequestOutcome {
+    Accepted,
+    Refused,     // a shot or an area pick is under way
+    NoInstance,  // no program owns the bus name
+    NoChannel,   // no session bus
+    Failed,      // the running program did not answer
+};
+
+// Sends the request to the program that owns `applicationId` on the session bus and waits
+// for its answer; starts nothing. Needs a QCoreApplication.
+ShotRequestOutcome RequestShotOverDBus(const QString& applicationId);
+
+// The object path the method is served at: the id with its dots as slashes.
+QString InstanceObjectPath(const QString& applicationId);
