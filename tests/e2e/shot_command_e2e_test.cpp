@@ -17,6 +17,10 @@ namespace e2e {
 namespace {
 
 const char* const kPickTitle = "Selecione a área da tela";
+// No bus address, and none of the places where one is looked for without it: the runtime
+// folder's "bus" socket and the X display's autolaunch.
+const EnvironmentChanges kNoBus = {
+    {"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"XDG_RUNTIME_DIR", std::nullopt}, {"DISPLAY", std::nullopt}};
 
 using ShotCommandTest = ProgramOnRigTest;
 
@@ -89,9 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     E2e, CommandLine,
     testing::Values(
         CommandCase{"ShotWithNoProgramRunning", {"--shot"}, {}, 1, "O Orvik Pictavan não está em execução."},
-        // No bus and no display through which one could be found.
-        CommandCase{"ShotWithoutASessionBus", {"--shot"},
-                    {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}}, 1, "barramento de sessão"},
+        CommandCase{"ShotWithoutASessionBus", {"--shot"}, kNoBus, 1, "barramento de sessão"},
         CommandCase{"UnknownOption", {"--fast"}, {}, 2, "argumento desconhecido: --fast\nUso: pictavan"},
         CommandCase{"Version", {"--version"}, {}, 0, "Orvik Pictavan 1.1\n"},
         CommandCase{"Help", {"--help"}, {}, 0, "--shot"}),
@@ -115,7 +117,9 @@ TEST(BusName, OwnedElsewhereMakesTheProgramASecondInstance) {
 }
 
 TEST_F(ShotCommandTest, WithoutASessionBusTheProgramRunsAndTakesShotsSilently) {
-    ProgramProcess& process = program_.Start({{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}});
+    EnvironmentChanges noBus = kNoBus;
+    noBus.erase("DISPLAY");
+    ProgramProcess& process = program_.Start(noBus);
     main_ = process.WaitForMainWindow();
     ASSERT_TRUE(main_) << process.Stderr();
     EXPECT_FALSE(process.FindWindow("Information")) << "a notice instead of the program";

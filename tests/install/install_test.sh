@@ -8,13 +8,9 @@ set -uo pipefail
 build=$1
 app_id=$2
 
-root=$(mktemp -d "${TMPDIR:-/tmp}/pictavan-install.XXXXXX") || exit 1
+source "$(dirname "$0")/checks.sh"
+root=$(new_scratch install)
 trap 'rm -rf "$root"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 DESTDIR=$root cmake --install "$build" >"$root.log" 2>&1 || { cat "$root.log"; rm -f "$root.log"; exit 1; }
 rm -f "$root.log"
@@ -68,8 +64,4 @@ for word in --shot --help --version XDG_CONFIG_HOME pictavan.ini "EXIT STATUS"; 
   grep -qF -- "$word" <<<"$page" || fail "the man page does not mention $word"
 done
 
-if ((failures)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "installed: $icons icons, entry, metainfo, man page: all valid"
+finish "installed: $icons icons, entry, metainfo, man page: all valid"

@@ -8,13 +8,9 @@ build=$1
 app_id=$2
 version=$3
 
-out=$(mktemp -d "${TMPDIR:-/tmp}/pictavan-package.XXXXXX") || exit 1
+source "$(dirname "$0")/checks.sh"
+out=$(new_scratch package)
 trap 'rm -rf "$out"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
 
 arch=$(dpkg --print-architecture)
 if ! (cd "$build" && cpack -G DEB -B "$out") >"$out/cpack.log" 2>&1; then
@@ -64,8 +60,4 @@ else
   cat "$out/lintian.log"
 fi
 
-if ((failures)); then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "package $(basename "$deb"): Depends: $depends"
+finish "package $(basename "$deb"): Depends: $depends"
