@@ -1,7 +1,7 @@
 #include "file_layout.h"
 
-#include "app/program_folder.h"
-#include "app/settings_file.h"
+#include "core/program_folder.h"
+#include "forms/settings_file.h"
 #include "platform/xdg_folders.h"
 
 #include <filesystem>
