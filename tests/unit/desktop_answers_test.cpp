@@ -72,7 +72,7 @@ TEST_F(DesktopAnswersTest, ADesktopThatDoesNotTellThePointerGivesAShotWithoutIt)
     };
     FreeForms();
     NoPointer quiet(64, 48);
-    CreateForms({&quiet, &hotKey, &windows, ProgramFolder()});
+    CreateForms({&quiet, &hotKey, &windows, ProgramFolder(), ProgramFolder()});
     Form1->RadioButton3->setChecked(true);
     Form3->incluimouse->setChecked(true);
     quiet.cursor = {10, 10};
@@ -145,7 +145,8 @@ TEST(NullBackend, ShotsAndPicksEndInItsMessage) {
     SetMessagePresenter([&](MessageKind, const QString& text) { messages << text; });
     TempDir dir;
     NullDesktop desktop;
-    ASSERT_TRUE(CreateForms({&desktop.Screen(), &desktop.PrintKey(), &desktop.Windows(), dir.Path().string() + "/"}));
+    const std::string folder = dir.Path().string() + "/";
+    ASSERT_TRUE(CreateForms({&desktop.Screen(), &desktop.PrintKey(), &desktop.Windows(), folder, folder}));
     EXPECT_TRUE(messages.isEmpty()) << "a key not offered is no error";
     EXPECT_FALSE(desktop.Windows().TrayAvailable());
     EXPECT_FALSE(desktop.Instances().OtherInstanceRuns("Orvik Pictavan"));
