@@ -6,6 +6,10 @@
 // its bytes (for JPG, plus the JPEG compression of the same picture alone); and the first
 // press after a start beside the later ones.
 //
+// Also `pictavan --shot` asking the same program in the tray, from the command's start to the
+// closed BMP True file, beside the whole run of scrot writing a JPEG of the same screen: the
+// asking command must not pay for a program's start with windows.
+//
 // The figures are steady-state ones (the program has taken a shot before), wall-clock time,
 // the mean of the presses. Needs the full rig, tray host included:
 //   tests/e2e/with-rig.sh bench_hotkey_latency
@@ -71,6 +75,8 @@ const Format kFormats[] = {
     {"BMPTrue", ".BMP", 1.3}, {"BMP256", ".BMP", 2.0}, {"GIF", ".GIF", 5.0}, {"JPG", ".JPG", 1.1}};
 // The first shot after the start may pay for what is made once; no more than one warm shot.
 constexpr double kFirstShotTarget = 2.0;
+// Asking the running program must cost well under a whole grabbing program's run.
+constexpr double kShotCommandTarget = 0.5;
 
 fs::path BuiltProgram() {
     const char* fromEnvironment = std::getenv("PICTAVAN_PROGRAM");
@@ -113,6 +119,16 @@ Display& X() {
     return display;
 }
 
+// Starts a command, looked up on PATH, with the given file actions; its pid, or 0.
+pid_t Spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions) {
+    std::vector<std::string> args = argv;
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    return posix_spawnp(&pid, pointers[0], actions, nullptr, pointers.data(), environ) == 0 ? pid : 0;
+}
+
 // Runs a command-line tool; its standard output.
 std::string ToolOutput(const std::vector<std::string>& argv) {
     int ends[2];
@@ -123,12 +139,8 @@ std::string ToolOutput(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_addclose(&actions, ends[0]);
     // A window that goes away between the search and its look at it makes xdotool complain.
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args = argv;
-    std::vector<char*> pointers;
-    for (std::string& a : args) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    const bool spawned = posix_spawnp(&pid, pointers[0], &actions, nullptr, pointers.data(), environ) == 0;
+    const pid_t pid = Spawn(argv, &actions);
+    const bool spawned = pid > 0;
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     std::string output;
@@ -137,6 +149,20 @@ std::string ToolOutput(const std::vector<std::string>& argv) {
     close(ends[0]);
     if (spawned) waitpid(pid, nullptr, 0);
     return output;
+}
+
+// Starts a command with its output thrown away and waits for it; false when it did not
+// run or did not end with 0.
+bool RunQuietly(const std::vector<std::string>& argv) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    const pid_t pid = Spawn(argv, &actions);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    if (pid > 0) waitpid(pid, &status, 0);
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The program in a folder of its own, started with a settings file that chooses the format,
@@ -195,20 +221,41 @@ public:
 
     // One press of Print; the time until the shot file was closed, or nothing.
     std::optional<double> PressAndTime(xcb_keycode_t print) {
-        const std::string name = std::string("shot0000") + format_.extension;
-        const Clock::time_point pressed = X().PressKey(print);
-        const std::optional<Clock::time_point> closed = WaitForClose(name);
-        if (!closed) return std::nullopt;
-        const double seconds = std::chrono::duration<double>(*closed - pressed).count();
-        // The next shot takes the same number again, so every press costs the same search.
-        fs::remove(folder_ / name);
-        std::this_thread::sleep_for(kSettleAfterShot);
-        return seconds;
+        return AskAndTime([print] { return X().PressKey(print); });
+    }
+
+    // One run of `pictavan --shot`, timed from its start to the closed shot file (its own
+    // exit, and its acceptance, awaited too), or nothing.
+    std::optional<double> ShotCommandAndTime() {
+        bool accepted = false;
+        std::thread command;
+        const std::optional<double> seconds = AskAndTime([&] {
+            const Clock::time_point started = Clock::now();
+            command = std::thread([&] { accepted = RunQuietly({program_.string(), "--shot"}); });
+            return started;
+        });
+        command.join();
+        return accepted ? seconds : std::nullopt;
     }
 
     fs::path Folder() const { return folder_; }
 
 private:
+    // `ask` asks for one shot and gives the moment it asked; the time from then until the
+    // shot file was closed, or nothing.
+    template <class Ask>
+    std::optional<double> AskAndTime(Ask ask) {
+        const std::string name = std::string("shot0000") + format_.extension;
+        const Clock::time_point asked = ask();
+        const std::optional<Clock::time_point> closed = WaitForClose(name);
+        if (!closed) return std::nullopt;
+        const double seconds = std::chrono::duration<double>(*closed - asked).count();
+        // The next shot takes the same number again, so every request costs the same search.
+        fs::remove(folder_ / name);
+        std::this_thread::sleep_for(kSettleAfterShot);
+        return seconds;
+    }
+
     std::optional<Clock::time_point> WaitForClose(const std::string& name) {
         alignas(inotify_event) char buffer[4096];
         const auto deadline = Clock::now() + kAnswerTimeout;
@@ -287,6 +334,40 @@ void BM_FirstPrintInTray(benchmark::State& state, const Format& format) {
     }
 }
 
+// pictavan --shot to the program in the tray, BMP True; the first shot is left out, as for Print.
+void BM_ShotCommandToFileInTray(benchmark::State& state) {
+    RunningProgram program(kFormats[0]);
+    if (!program.WaitUntilInTray() || !program.ShotCommandAndTime()) {
+        state.SkipWithError("pictavan --shot gave no shot file (are the rig's tray host and session bus running?)");
+        return;
+    }
+    for (auto _ : state) {
+        const std::optional<double> seconds = program.ShotCommandAndTime();
+        if (!seconds) {
+            state.SkipWithError("no shot file after pictavan --shot");
+            return;
+        }
+        state.SetIterationTime(*seconds);
+    }
+}
+
+// The peer: the whole run of scrot writing a JPEG of the whole screen, a new file each time.
+void BM_ScrotJpeg(benchmark::State& state) {
+    char pattern[] = "/tmp/pictavan-scrot-XXXXXX";
+    const fs::path folder = mkdtemp(pattern);
+    const std::string path = (folder / "scrot.jpg").string();
+    for (auto _ : state) {
+        unlink(path.c_str());
+        const Clock::time_point start = Clock::now();
+        if (!RunQuietly({"scrot", path})) {
+            state.SkipWithError("scrot did not run");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+    }
+    fs::remove_all(folder);
+}
+
 // The JPEG compression of the same picture alone, as a JPG shot sets it up: what that shot
 // cannot undercut.
 void BM_JpegCompressAlone(benchmark::State& state) {
@@ -356,5 +437,17 @@ int main(int argc, char** argv) {
         ratios.push_back({std::string("first Print to ") + format.key + " file after the start / a later one",
                           Name(first, kFirstPresses), Name(print, kPresses), kFirstShotTarget});
     }
+    // The asking command right after its peer, as the presses after their floor.
+    benchmark::RegisterBenchmark("BM_ScrotJpeg", BM_ScrotJpeg)
+        ->UseManualTime()
+        ->Iterations(kPresses)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ShotCommandToFileInTray_BMPTrue", BM_ShotCommandToFileInTray)
+        ->UseManualTime()
+        ->Iterations(kPresses)
+        ->Unit(benchmark::kMillisecond);
+    ratios.push_back({"pictavan --shot to BMPTrue file, in the tray / scrot JPEG 1920x1080",
+                      Name("BM_ShotCommandToFileInTray_BMPTrue", kPresses), Name("BM_ScrotJpeg", kPresses),
+                      kShotCommandTarget});
     return RunBenchmarksWithRatios(ratios);
 }
