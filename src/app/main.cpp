@@ -3,6 +3,7 @@
 // window is shown.
 #include "core/program_folder.h"
 #include "forms/forms.h"
+#include "forms/settings_file.h"
 #include "imaging/nearest_halftone.h"
 #include "platform/null/null_desktop.h"
 #include "platform/x11/x11_desktop.h"
@@ -55,6 +56,8 @@ int main(int argc, char** argv) {
     }
     SetApplicationTitle(kRunningTitle);
     desktop->Instances().Claim(kRunningTitle);
+    // The only instance now: what a killed run left of a settings write can go.
+    RemoveInterruptedWrites(SettingsFilePath(ProgramFolder()));
     app.setQuitOnLastWindowClosed(false);
 
     if (CreateForms({&desktop->Screen(), &desktop->PrintKey(), &desktop->Windows(), ProgramFolder()}))
