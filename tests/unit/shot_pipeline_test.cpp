@@ -90,36 +90,35 @@ std::optional<std::uint16_t> FirstFreeByProbing(const fs::path& folder, std::uin
 
 TEST(ShotNames, OneReadOfABigFolderFindsWhatProbingEachNameFinds) {
     TempDir dir;
-    // Thousands of shots with scattered gaps, in all three formats.
+    const auto name = [](unsigned n, const char* extension) { return "shot" + FormatShotNumber(std::uint16_t(n)) + extension; };
+    // Every number taken but for scattered gaps, in all three formats.
     std::mt19937 random(13);
     const char* const extensions[] = {".BMP", ".JPG", ".GIF"};
-    for (unsigned n = 0; n < 9000; ++n)
-        if (random() % 50 != 0) Touch(dir.Path() / ("shot" + FormatShotNumber(std::uint16_t(n)) + extensions[n % 3]));
-    // Names that look like shots but are not files, and files that are not shot names.
-    const std::vector<std::uint16_t> gaps = [&] {
-        std::vector<std::uint16_t> free;
-        for (unsigned n = 0; n < 9000 && free.size() < 8; ++n)
-            if (FirstFreeByProbing(dir.Path(), std::uint16_t(n)) == n) free.push_back(std::uint16_t(n));
-        return free;
-    }();
-    ASSERT_EQ(gaps.size(), 8u);
-    const auto name = [](std::uint16_t n, const char* extension) { return "shot" + FormatShotNumber(n) + extension; };
+    std::vector<unsigned> gaps;
+    for (unsigned n = 0; n < kShotNumbers; ++n)
+        if (random() % 50 == 0)
+            gaps.push_back(n);
+        else
+            Touch(dir.Path() / name(n, extensions[n % 3]));
+    ASSERT_GT(gaps.size(), 8u);
+    // In the gaps: names that look like shots but are not files, and files that are not shot
+    // names; and two that do take their numbers, a link to a file and a second extension.
     fs::create_directory(dir.Path() / name(gaps[0], ".BMP"));
     fs::create_directory_symlink(dir.Path() / name(gaps[0], ".BMP"), dir.Path() / name(gaps[1], ".GIF"));
     fs::create_symlink(dir.Path() / "nowhere", dir.Path() / name(gaps[2], ".JPG"));
     for (const char* decoy : {".bmp", ".JPEG", ".GIF~", ".PNG"}) Touch(dir.Path() / name(gaps[3], decoy));
-    Touch(dir.Path() / ("Shot" + FormatShotNumber(gaps[4]) + ".BMP"));
-    Touch(dir.Path() / ("shot" + FormatShotNumber(gaps[4]) + "0.BMP"));
-    // These two take their numbers: a link to a file, and a file under a second extension.
-    fs::create_symlink(dir.Path() / "shot0001.JPG", dir.Path() / name(gaps[5], ".GIF"));
+    Touch(dir.Path() / ("Shot" + FormatShotNumber(std::uint16_t(gaps[4])) + ".BMP"));
+    Touch(dir.Path() / (name(gaps[4], "") + "0.BMP"));
+    fs::create_symlink(dir.Path() / name(gaps[5] + 1, extensions[(gaps[5] + 1) % 3]), dir.Path() / name(gaps[5], ".GIF"));
     Touch(dir.Path() / name(gaps[6], ".JPG"));
 
-    for (const std::uint16_t first : {0, 1, 500, 4321, 8999, 9000, 9999})
-        EXPECT_EQ(NextFreeShotNumber(dir.File(""), first), FirstFreeByProbing(dir.Path(), first)) << "from " << first;
-    // Shot after shot, each one filling the gap the search found, up to a full folder. The
-    // lowest free number never goes down, so probing may go on from the last one.
+    for (const unsigned first : {0u, 1u, gaps[3], gaps[5], 4321u, 9999u})
+        EXPECT_EQ(NextFreeShotNumber(dir.File(""), std::uint16_t(first)), FirstFreeByProbing(dir.Path(), std::uint16_t(first)))
+            << "from " << first;
+    // Shot after shot, each one filling the gap the search found, until the folder is full.
+    // The lowest free number never goes down, so probing may go on from the last one.
     std::uint16_t lowest = 0;
-    for (int shot = 0; shot < 3000; ++shot) {
+    for (int shot = 0; shot < 1000; ++shot) {
         const std::optional<std::uint16_t> found = NextFreeShotNumber(dir.File(""));
         ASSERT_EQ(found, FirstFreeByProbing(dir.Path(), lowest)) << "shot " << shot;
         if (!found) break;
