@@ -2,7 +2,8 @@
 // killed at a random moment while the program waits in the tray with timed shots running
 // (between shots, or during one). The program must end as a program does when its display
 // is gone: exit status 1 and a word on standard error, no signal (no core), and its settings
-// file as it was, since nothing was asked of it.
+// file as it was, since nothing was asked of it. Runs alternate between timed shots every
+// 250 ms and no timer.
 #include "desktop_watch.h"
 #include "program_under_test.h"
 #include "x11/x11_test_support.h"
@@ -30,8 +31,11 @@ namespace {
 constexpr int kRuns = 16;
 constexpr int kLatestKillMs = 1500;
 
-const char* const kTrayWithTimer =
-    "[Flags]\nBMP256=1\nBMPTrue=0\nGIF=0\nJPG=0\n[Config]\nFull=1\nTray=1\n[Timer]\nTimer=1\nIntervalo=250\n";
+// In the tray from the start, with timed shots every 250 ms or with none.
+const char* const kInTray[] = {
+    "[Flags]\nBMP256=1\nBMPTrue=0\nGIF=0\nJPG=0\n[Config]\nFull=1\nTray=1\n[Timer]\nTimer=1\nIntervalo=250\n",
+    "[Flags]\nBMP256=1\nBMPTrue=0\nGIF=0\nJPG=0\n[Config]\nFull=1\nTray=1\n[Timer]\nTimer=0\n",
+};
 
 pid_t Spawn(const std::vector<std::string>& args, int displayFd = -1) {
     posix_spawn_file_actions_t actions;
@@ -113,12 +117,13 @@ TEST(DisplayLoss, TheServerKilledAtRandomMomentsInTheTrayEndsWithStatus1AndNoSig
     std::mt19937 random(std::random_device{}());
     for (int run = 0; run < kRuns; ++run) {
         const int killAfterMs = int(random() % kLatestKillMs);
-        SCOPED_TRACE("run " + std::to_string(run) + ", server killed " + std::to_string(killAfterMs) +
-                     " ms after the tray icon came");
+        const bool timed = run % 2 == 0;
+        SCOPED_TRACE("run " + std::to_string(run) + (timed ? ", timed shots" : ", no timer") + ", server killed " +
+                     std::to_string(killAfterMs) + " ms after the tray icon came");
         OwnDisplay display;
         ASSERT_TRUE(display.WaitUntilReady()) << "no X server with a tray host";
         ProgramUnderTest program;
-        program.WriteSettings(kTrayWithTimer);
+        program.WriteSettings(kInTray[timed ? 0 : 1]);
         ProgramProcess& process = program.Start({{"DISPLAY", display.Name()}});
         ASSERT_TRUE(WaitForTrayIcon(process)) << process.Stderr();
         const std::string settings = program.ReadSettings();
