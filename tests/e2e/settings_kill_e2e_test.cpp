@@ -21,13 +21,13 @@ constexpr int kLatestKillMs = 25;
 // Our own settings, in an order and with a comment the program would not write itself.
 const char* const kOldSettings = "; kept by hand\n[Flags]\nBMP256=1\n[PosWin]\nX=600\nY=300\n";
 
-// The temporary files of settings writes in `folder`: "pictavan.ini." and six more characters.
+// The temporary files of settings writes in `folder`: ".pictavan.ini." and six more characters.
 std::vector<std::string> TemporariesIn(const std::string& folder) {
+    const std::string prefix = ".pictavan.ini.";
     std::vector<std::string> found;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         const std::string name = entry.path().filename().string();
-        if (name.starts_with("pictavan.ini.") && name.size() == std::string("pictavan.ini.").size() + 6)
-            found.push_back(name);
+        if (name.starts_with(prefix) && name.size() == prefix.size() + 6) found.push_back(name);
     }
     return found;
 }
@@ -56,7 +56,7 @@ TEST(SettingsKill, KilledDuringTheWriteLeavesAWholeFileAndNoTemporaryAfterTheNex
             << "killed " << killAfterMs << " ms after the click, the settings file reads:\n" << now;
     }
     // What a write cut short at its very end leaves, whether or not the kills above hit one.
-    std::ofstream(program.Folder() + "pictavan.ini.Ab12Cd") << "[Flags]\nBMP";
+    std::ofstream(program.Folder() + ".pictavan.ini.Ab12Cd") << "[Flags]\nBMP";
     ProgramProcess& next = program.Start();
     ASSERT_TRUE(next.WaitForMainWindow()) << next.Stderr();
     EXPECT_EQ(TemporariesIn(program.Folder()), std::vector<std::string>{});
