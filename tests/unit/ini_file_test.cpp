@@ -265,13 +265,20 @@ TEST(ReplaceFileContents, ShortWriteRaisesAndKeepsTheOldFile) {
     }
 }
 
-// A child process that replaces the file with `a` and `b` in turn until it is killed.
-pid_t StartEndlessReplacer(const std::string& path, const std::string& a, const std::string& b) {
+// The settings file holding one key whose value is `value`.
+void WriteOneKey(const std::string& path, const std::string& value) {
+    TIniFile ini(path);
+    ini.WriteString("S", "K", value);
+    ini.UpdateFile();
+}
+
+// A child process that writes the settings file with `a` and `b` in turn until it is killed.
+pid_t StartEndlessWriter(const std::string& path, const std::string& a, const std::string& b) {
     const pid_t pid = ::fork();
     if (pid == 0)
         for (;;) {
-            ReplaceFileContents(path, a);
-            ReplaceFileContents(path, b);
+            WriteOneKey(path, a);
+            WriteOneKey(path, b);
         }
     return pid;
 }
@@ -285,13 +292,14 @@ bool IsTemporaryOf(const std::string& entry, const std::string& name) {
 // exactly ours, folders, links and other users' files stay.
 TEST(IniFile, KilledWritesLeaveAWholeFileAndTheirTemporariesGoAtTheNextStart) {
     const std::string a(300000, 'a'), b(200000, 'b');
+    const std::string fileA = "[S]\nK=" + a + "\n", fileB = "[S]\nK=" + b + "\n";
     std::mt19937 random(7);
     for (const bool throughLink : {false, true}) {
         TempDir dir;
-        fs::create_directory(dir.Path() / "dotfiles");
         const fs::path written = throughLink ? dir.Path() / "dotfiles" / "pictavan.ini" : dir.Path() / "pictavan.ini";
         const std::string path = dir.File("pictavan.ini");
-        WriteText(written.string(), a);
+        fs::create_directories(written.parent_path());
+        WriteText(written.string(), fileA);
         if (throughLink) fs::create_symlink(written, path);
         const fs::path folder = written.parent_path();
         std::set<std::string> strangers = {"pictavan.ini.backup", ".pictavan.ini.bak", ".pictavan.ini.ABCDEFG",
@@ -310,18 +318,19 @@ TEST(IniFile, KilledWritesLeaveAWholeFileAndTheirTemporariesGoAtTheNextStart) {
 
         int leftovers = 0;
         for (int kill = 0; kill < 15; ++kill) {
-            const pid_t writer = StartEndlessReplacer(path, a, b);
+            const pid_t writer = StartEndlessWriter(path, a, b);
             std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 20000));
             ::kill(writer, SIGKILL);
             ::waitpid(writer, nullptr, 0);
             const std::string now = ReadText(path);
-            EXPECT_TRUE(now == a || now == b) << "a torn file of " << now.size() << " bytes";
+            EXPECT_TRUE(now == fileA || now == fileB) << "a torn file of " << now.size() << " bytes";
             for (const std::string& entry : FolderEntries(folder))
                 leftovers += IsTemporaryOf(entry, "pictavan.ini") && !strangers.contains(entry);
         }
         // The kills did land inside writes: there was something to clean up.
         EXPECT_GT(leftovers, 0);
 
+        EXPECT_TRUE(fs::is_symlink(path) == throughLink);
         RemoveInterruptedWrites(path);
         std::set<std::string> expected = strangers;
         expected.insert("pictavan.ini");
