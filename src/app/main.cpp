@@ -5,6 +5,7 @@
 #include "command_line.h"
 #include "file_layout.h"
 #include "forms/forms.h"
+#include "forms/settings_file.h"
 #include "imaging/nearest_halftone.h"
 #include "platform/dbus/dbus_instance_channel.h"
 #include "platform/null/null_desktop.h"
@@ -102,6 +103,8 @@ int main(int argc, char** argv) {
     app.setQuitOnLastWindowClosed(false);
 
     const FileLayout files = ChooseFileLayout(CurrentFileLayoutFacts());
+    // The only instance now: what a killed run left of a settings write can go.
+    RemoveInterruptedWrites(SettingsFilePath(files.settingsFolder));
     if (CreateForms({&desktop->Screen(), &desktop->PrintKey(), &desktop->Windows(), files.settingsFolder,
                      files.defaultDestination}))
         Form1->show();

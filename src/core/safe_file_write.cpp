@@ -5,14 +5,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>  // mkostemp
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The random part mkostemp puts in a temporary file's name: six letters or digits.
+constexpr std::size_t kRandomLength = 6;
 
 // The temporary file until it takes the real name: closed and removed on every way out.
 class TemporaryFile {
@@ -75,11 +81,32 @@ mode_t ModeFor(const std::string& path) {
     return 0666 & ~CurrentUmask();
 }
 
+struct FolderAndName {
+    std::string folder;  // "." or ends without a "/" unless it is "/"
+    std::string name;
+};
+
+FolderAndName SplitPath(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return {".", path};
+    return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+bool IsAsciiLetterOrDigit(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// Whether `candidate` is a name TemporaryFile gives the temporary files of `name`:
+// ".<name>." and the random part.
+bool IsTemporaryNameOf(std::string_view candidate, const std::string& name) {
+    const std::string prefix = "." + name + ".";
+    if (candidate.size() != prefix.size() + kRandomLength || !candidate.starts_with(prefix)) return false;
+    for (const char c : candidate.substr(prefix.size()))
+        if (!IsAsciiLetterOrDigit(c)) return false;
+    return true;
+}
+
 // Makes the rename itself durable. Best effort: the new file is in place already.
 void SyncFolderOf(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open(SplitPath(path).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     ::fsync(fd);
     ::close(fd);
@@ -124,4 +151,24 @@ void ReplaceFileContents(const std::string& path, std::string_view bytes, const 
     if (!failure) return;
     if (failure->step == ReplaceFailure::Step::Write) throw StreamWriteError();
     throw FileCreateError(path, failure->errorNumber);
+}
+
+void RemoveLeftoverTemporaries(const std::string& path) {
+    const auto [folder, name] = SplitPath(path);
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return;
+    // The listing owns folderFd from here on.
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::fdopendir(folderFd), ::closedir);
+    if (!listing) {
+        ::close(folderFd);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (!IsTemporaryNameOf(entry->d_name, name)) continue;
+        // Only what mkostemp makes: a plain file (never a link followed), and our own.
+        struct stat info {};
+        if (::fstatat(folderFd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        ::unlinkat(folderFd, entry->d_name, 0);
+    }
 }

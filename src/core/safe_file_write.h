@@ -45,3 +45,9 @@ std::optional<ReplaceFailure> ReplaceFile(const std::string& path, std::string_v
 // temporary file cannot be made or cannot take the file's name, StreamWriteError when the
 // bytes do not all reach the disk.
 void ReplaceFileContents(const std::string& path, std::string_view bytes, const WriteFunction& write = {});
+
+// Removes the temporary files that replacements of `path` cut short (the process killed
+// during the write) left behind: plain files of this user named exactly as ReplaceFileContents
+// names them, in the file's folder. Nothing else is touched. Call it only while no other
+// process may be replacing the same file.
+void RemoveLeftoverTemporaries(const std::string& path);

@@ -142,6 +142,8 @@ private:
     void ShotFailed(const std::string& reason);
     void EndShot();
     TRect PredefinedArea() const;
+    // Returns once a hidden window is gone from the screen (IWindowSystem::WaitUntilHidden).
+    void WaitUntilGone(const QWidget& window);
     void DrawPointer(const TPoint& cursor, const TRect& source);
     void SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number);
     void ShowPreview();

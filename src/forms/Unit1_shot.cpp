@@ -11,6 +11,7 @@
 #include "imaging/jpeg_image.h"
 #include "ui/application.h"
 #include "Unit3.h"
+#include "Unit4.h"
 #include "ui/message_box.h"
 
 #include <QImage>
@@ -100,7 +101,7 @@ void TForm1::SalvaTela() {
 
     if (!InTray) {
         hide();
-        if (services_.windows) services_.windows->WaitUntilHidden();
+        WaitUntilGone(*this);
         DesktopCanvas->Sleep(kHideDelayMs);
     }
     ShotPlan plan;
@@ -144,6 +145,8 @@ void TForm1::PickShotArea(const ShotPlan& plan) {
         }
         Form3->hide();
         if (InTray) hide();
+        for (QWidget* window : {static_cast<QWidget*>(Form4), static_cast<QWidget*>(Form3), static_cast<QWidget*>(this)})
+            if (window) WaitUntilGone(*window);
         const TRect area = PredefinedArea();
         DesktopCanvas->Sleep(kHideDelayMs);
         DesktopCanvas->Sleep(kHideDelayMs);
@@ -198,6 +201,12 @@ void TForm1::EndShot() {
     if (services_.hotKey) services_.hotKey->DiscardPendingPresses();
     ShotReady = true;
     if (!InTray) show();
+}
+
+void TForm1::WaitUntilGone(const QWidget& window) {
+    // Hiding only asks: the window manager takes the frame away when it gets to it. A window
+    // that never reached the screen has no native window to wait for.
+    if (services_.windows && window.internalWinId()) services_.windows->WaitUntilHidden(window.internalWinId());
 }
 
 TRect TForm1::PredefinedArea() const {

@@ -15,9 +15,10 @@ public:
     // from the settings file is kept as read and written back unchanged.
     virtual bool PlacesWindows() = 0;
 
-    // Returns once the window system has acted on the window changes made so far, so that a
-    // window just hidden is gone from the screen before the wait that follows.
-    virtual void WaitUntilHidden() = 0;
+    // Returns once `window`, just hidden, is gone from the screen, together with anything the
+    // desktop drew around it (a window manager's frame), so that no pixel of it is in a
+    // picture taken next; a desktop held up for long is not waited for without end.
+    virtual void WaitUntilHidden(WId window) = 0;
 
     // Has `window` mapped in the normal state from now on, after the window manager brought
     // it back from minimised by itself.

@@ -64,3 +64,5 @@ void TIniFile::UpdateFile() {
     modified_ = false;
     exists_ = true;
 }
+
+void RemoveInterruptedWrites(const std::string& path) { RemoveLeftoverTemporaries(FileToReplace(path)); }

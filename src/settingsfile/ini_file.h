@@ -38,3 +38,8 @@ private:
     int readError_ = 0;  // errno of a failed read of an existing file
     bool modified_ = false;
 };
+
+// Removes the temporary files that writes of the settings file at `path` left behind when the
+// program was killed during UpdateFile() (beside the link's target when the file is a link).
+// Call at start-up, once no other instance can be writing the file.
+void RemoveInterruptedWrites(const std::string& path);

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include <memory>
+#include <utility>
 
 namespace {
 
@@ -13,8 +13,10 @@ QString& Title() {
     return title;
 }
 
-std::unique_ptr<QWidget>& TitleWindow() {
-    static std::unique_ptr<QWidget> window;
+// Owned by the application object, which frees it: a window must never be destroyed by
+// the exit handlers (exit() on a lost display runs them with the toolkit half gone).
+QWidget*& TitleWindow() {
+    static QWidget* window = nullptr;
     return window;
 }
 
@@ -30,7 +32,7 @@ QString ApplicationTitle() { return Title(); }
 void SetApplicationTitle(const QString& title) {
     Title() = title;
     if (!TitleWindow()) {
-        TitleWindow() = std::make_unique<QWidget>();
+        TitleWindow() = new QWidget;
         TitleWindow()->setAttribute(Qt::WA_DontShowOnScreen);
     }
     TitleWindow()->setWindowTitle(title);
@@ -48,7 +50,7 @@ void ReportApplicationError(const std::exception& error) {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
-TApplication::~TApplication() { TitleWindow().reset(); }
+TApplication::~TApplication() { delete std::exchange(TitleWindow(), nullptr); }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -16,7 +16,8 @@
 #              monitor of the whole screen remains beside them.
 #
 # The command sees DISPLAY, XDG_RUNTIME_DIR (a fresh 0700 folder), DBUS_SESSION_BUS_ADDRESS
-# and QT_QPA_PLATFORM=xcb. Everything started here is stopped again on exit, newest first.
+# and QT_QPA_PLATFORM=xcb, and PICTAVAN_RIG_WM_PID, the window manager's process (for tests
+# that hold it up), when there is one. Everything started here is stopped again on exit, newest first.
 # Waiting for openbox and trayer needs the selection_owner helper built by CMake: its path
 # comes in PICTAVAN_SELECTION_OWNER (CTest sets it through PICTAVAN_WITH_RIG), or it is
 # looked up on PATH.
@@ -188,6 +189,7 @@ if ((want_wm)); then
   ! grep -q 'key="[^"]*Print"' "$rig_dir/rc.xml" || fail "could not take the Print bindings out of rc.xml"
   openbox --sm-disable --config-file "$rig_dir/rc.xml" >"$rig_dir/openbox.log" 2>&1 </dev/null &
   started+=($!)
+  export PICTAVAN_RIG_WM_PID=$!
   wait_until "openbox" "$!" "$rig_dir/openbox.log" selection_owned WM_S0
   # Set once openbox redirects the root's map requests: from here on it manages every
   # new window.

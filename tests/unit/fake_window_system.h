@@ -7,7 +7,7 @@ class FakeWindowSystem : public IWindowSystem {
 public:
     bool TrayAvailable() override { return tray; }
     bool PlacesWindows() override { return placesWindows; }
-    void WaitUntilHidden() override { ++hiddenWaits; }
+    void WaitUntilHidden(WId) override { ++hiddenWaits; }
     void MarkMapsNormal(WId) override { ++markedNormal; }
 
     bool tray = false;

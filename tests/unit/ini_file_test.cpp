@@ -13,8 +13,14 @@
 #include <set>
 #include <string>
 
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <thread>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -256,6 +262,79 @@ TEST(ReplaceFileContents, ShortWriteRaisesAndKeepsTheOldFile) {
         }
         EXPECT_EQ(ReadText(path), old);
         EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"});
+    }
+}
+
+// The settings file holding one key whose value is `value`.
+void WriteOneKey(const std::string& path, const std::string& value) {
+    TIniFile ini(path);
+    ini.WriteString("S", "K", value);
+    ini.UpdateFile();
+}
+
+// A child process that writes the settings file with `a` and `b` in turn until it is killed.
+pid_t StartEndlessWriter(const std::string& path, const std::string& a, const std::string& b) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        for (;;) {
+            WriteOneKey(path, a);
+            WriteOneKey(path, b);
+        }
+    return pid;
+}
+
+bool IsTemporaryOf(const std::string& entry, const std::string& name) {
+    return entry.size() == name.size() + 8 && entry.starts_with("." + name + ".");
+}
+
+// Killed at random moments of its writes, the writer leaves the old file or the new one, and
+// the temporary files it leaves are gone after the start-up's clean-up; names that are not
+// exactly ours, folders, links and other users' files stay.
+TEST(IniFile, KilledWritesLeaveAWholeFileAndTheirTemporariesGoAtTheNextStart) {
+    const std::string a(300000, 'a'), b(200000, 'b');
+    const std::string fileA = "[S]\nK=" + a + "\n", fileB = "[S]\nK=" + b + "\n";
+    std::mt19937 random(7);
+    for (const bool throughLink : {false, true}) {
+        TempDir dir;
+        const fs::path written = throughLink ? dir.Path() / "dotfiles" / "pictavan.ini" : dir.Path() / "pictavan.ini";
+        const std::string path = dir.File("pictavan.ini");
+        fs::create_directories(written.parent_path());
+        WriteText(written.string(), fileA);
+        if (throughLink) fs::create_symlink(written, path);
+        const fs::path folder = written.parent_path();
+        std::set<std::string> strangers = {"pictavan.ini.backup", ".pictavan.ini.bak", ".pictavan.ini.ABCDEFG",
+                                           ".pictavan.ini.AB-DEF", ".other.ini.ABCDEF", ".pictavan.ini.DIRXYZ",
+                                           ".pictavan.ini.LINKXY"};
+        for (const char* name : {"pictavan.ini.backup", ".pictavan.ini.bak", ".pictavan.ini.ABCDEFG",
+                                 ".pictavan.ini.AB-DEF", ".other.ini.ABCDEF"})
+            WriteText((folder / name).string(), "not ours");
+        fs::create_directory(folder / ".pictavan.ini.DIRXYZ");
+        fs::create_symlink(folder / ".pictavan.ini.bak", folder / ".pictavan.ini.LINKXY");
+        if (::geteuid() == 0) {  // another user's file of our pattern
+            WriteText((folder / ".pictavan.ini.NOBODY").string(), "not ours");
+            ASSERT_EQ(::chown((folder / ".pictavan.ini.NOBODY").c_str(), 65534, 65534), 0);
+            strangers.insert(".pictavan.ini.NOBODY");
+        }
+
+        int leftovers = 0;
+        for (int kill = 0; kill < 15; ++kill) {
+            const pid_t writer = StartEndlessWriter(path, a, b);
+            std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 20000));
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+            const std::string now = ReadText(path);
+            EXPECT_TRUE(now == fileA || now == fileB) << "a torn file of " << now.size() << " bytes";
+            for (const std::string& entry : FolderEntries(folder))
+                leftovers += IsTemporaryOf(entry, "pictavan.ini") && !strangers.contains(entry);
+        }
+        // The kills did land inside writes: there was something to clean up.
+        EXPECT_GT(leftovers, 0);
+
+        EXPECT_TRUE(fs::is_symlink(path) == throughLink);
+        RemoveInterruptedWrites(path);
+        std::set<std::string> expected = strangers;
+        expected.insert("pictavan.ini");
+        EXPECT_EQ(FolderEntries(folder), expected) << (throughLink ? "through a link" : "");
     }
 }
 

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sys/resource.h>
 
 namespace fs = std::filesystem;
@@ -70,6 +71,61 @@ TEST_F(ShotPipelineTest, NumbersAreSharedByAllFormatsAndGapsAreFilled) {
         }
     }
     EXPECT_FALSE(Failed());
+}
+
+// The rule as it reads, one name at a time: the first number none of whose three names is
+// a file (through links) from `first` on.
+std::optional<std::uint16_t> FirstFreeByProbing(const fs::path& folder, std::uint16_t first) {
+    for (unsigned n = first; n < kShotNumbers; ++n) {
+        bool taken = false;
+        for (const char* extension : {".BMP", ".JPG", ".GIF"}) {
+            std::error_code ignored;
+            const fs::path name = folder / ("shot" + FormatShotNumber(std::uint16_t(n)) + extension);
+            taken = taken || (fs::exists(name, ignored) && !fs::is_directory(name, ignored));
+        }
+        if (!taken) return std::uint16_t(n);
+    }
+    return std::nullopt;
+}
+
+TEST(ShotNames, OneReadOfABigFolderFindsWhatProbingEachNameFinds) {
+    TempDir dir;
+    const auto name = [](unsigned n, const char* extension) { return "shot" + FormatShotNumber(std::uint16_t(n)) + extension; };
+    // Every number taken but for scattered gaps, in all three formats.
+    std::mt19937 random(13);
+    const char* const extensions[] = {".BMP", ".JPG", ".GIF"};
+    std::vector<unsigned> gaps;
+    for (unsigned n = 0; n < kShotNumbers; ++n)
+        if (random() % 50 == 0)
+            gaps.push_back(n);
+        else
+            Touch(dir.Path() / name(n, extensions[n % 3]));
+    ASSERT_GT(gaps.size(), 8u);
+    // In the gaps: names that look like shots but are not files, and files that are not shot
+    // names; and two that do take their numbers, a link to a file and a second extension.
+    fs::create_directory(dir.Path() / name(gaps[0], ".BMP"));
+    fs::create_directory_symlink(dir.Path() / name(gaps[0], ".BMP"), dir.Path() / name(gaps[1], ".GIF"));
+    fs::create_symlink(dir.Path() / "nowhere", dir.Path() / name(gaps[2], ".JPG"));
+    for (const char* decoy : {".bmp", ".JPEG", ".GIF~", ".PNG"}) Touch(dir.Path() / name(gaps[3], decoy));
+    Touch(dir.Path() / ("Shot" + FormatShotNumber(std::uint16_t(gaps[4])) + ".BMP"));
+    Touch(dir.Path() / (name(gaps[4], "") + "0.BMP"));
+    fs::create_symlink(dir.Path() / name(gaps[5] + 1, extensions[(gaps[5] + 1) % 3]), dir.Path() / name(gaps[5], ".GIF"));
+    Touch(dir.Path() / name(gaps[6], ".JPG"));
+
+    for (const unsigned first : {0u, 1u, gaps[3], gaps[5], 4321u, 9999u})
+        EXPECT_EQ(NextFreeShotNumber(dir.File(""), std::uint16_t(first)), FirstFreeByProbing(dir.Path(), std::uint16_t(first)))
+            << "from " << first;
+    // Shot after shot, each one filling the gap the search found, until the folder is full.
+    // The lowest free number never goes down, so probing may go on from the last one.
+    std::uint16_t lowest = 0;
+    for (int shot = 0; shot < 1000; ++shot) {
+        const std::optional<std::uint16_t> found = NextFreeShotNumber(dir.File(""));
+        ASSERT_EQ(found, FirstFreeByProbing(dir.Path(), lowest)) << "shot " << shot;
+        if (!found) break;
+        lowest = *found;
+        Touch(dir.Path() / name(*found, extensions[shot % 3]));
+    }
+    EXPECT_EQ(NextFreeShotNumber(dir.File("")), std::nullopt);
 }
 
 TEST_F(ShotPipelineTest, AFolderWithAShotNameIsNeitherTakenNorOverwritten) {

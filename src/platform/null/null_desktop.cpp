@@ -30,7 +30,7 @@ class NullWindows : public IWindowSystem {
 public:
     bool TrayAvailable() override { return false; }
     bool PlacesWindows() override { return true; }
-    void WaitUntilHidden() override {}
+    void WaitUntilHidden(WId) override {}
     void MarkMapsNormal(WId) override {}
 };
 

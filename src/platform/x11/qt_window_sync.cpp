@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -24,13 +26,43 @@ constexpr std::uint32_t kStateHintFlag = 1u << 1;
 constexpr std::size_t kInitialStateField = 2;
 constexpr std::uint32_t kNormalState = 1;
 
+constexpr std::chrono::milliseconds kHidePollInterval{2};
+
+// The window's ancestor just below the root: the window manager's frame, or the window itself
+// when it has none (no window manager, or the window was given back to the root). Nothing
+// when the window no longer exists.
+std::optional<xcb_window_t> TopLevelOf(xcb_connection_t* connection, xcb_window_t window) {
+    for (;;) {
+        const auto tree = TakeReply<xcb_query_tree_reply_t>(connection, xcb_query_tree(connection, window),
+                                                            xcb_query_tree_reply);
+        if (!tree) return std::nullopt;
+        if (tree->parent == XCB_NONE || tree->parent == tree->root) return window;
+        window = tree->parent;
+    }
+}
+
+bool IsMapped(xcb_connection_t* connection, xcb_window_t window) {
+    const auto attributes = TakeReply<xcb_get_window_attributes_reply_t>(
+        connection, xcb_get_window_attributes(connection, window), xcb_get_window_attributes_reply);
+    return attributes && attributes->map_state != XCB_MAP_STATE_UNMAPPED;
+}
+
+// Whether anything of the window can still be on the screen: it, or its frame, is mapped.
+bool StillShown(xcb_connection_t* connection, xcb_window_t window) {
+    if (IsMapped(connection, window)) return true;
+    const std::optional<xcb_window_t> top = TopLevelOf(connection, window);
+    return top && *top != window && IsMapped(connection, *top);
+}
+
 }  // namespace
 
-void SyncQtWindowSystem() {
+void WaitUntilWindowHidden(WId window, std::chrono::milliseconds bound) {
     xcb_connection_t* connection = ToolkitConnection();
-    if (!connection) return;
-    // A round trip: the server has handled everything sent before it.
-    TakeReply<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection), xcb_get_input_focus_reply);
+    if (!connection || !window) return;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
+    // Every answer is a round trip, so the server has handled all the toolkit sent before.
+    while (StillShown(connection, xcb_window_t(window)) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(kHidePollInterval);
 }
 
 void MarkWindowMapsNormal(WId window) {

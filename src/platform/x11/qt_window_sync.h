@@ -1,10 +1,21 @@
-// Makes the X server act on the toolkit's pending window requests (a window just hidden is
-// unmapped before the caller goes on), and mends what the toolkit leaves behind on a window.
+// Waits for the X server and the window manager to act on the toolkit's window requests (a
+// window just hidden is gone from the screen before the caller goes on), and mends what the
+// toolkit leaves behind on a window.
 #pragma once
 
 #include <QtGui/qwindowdefs.h>
 
-void SyncQtWindowSystem();
+#include <chrono>
+
+// How long a hidden window may take to leave the screen before the caller goes on anyway: a
+// window manager that is held up for longer than this is taken as gone.
+inline constexpr std::chrono::milliseconds kHideBound{250};
+
+// Once the toolkit has hidden `window`: returns when neither the window nor the frame the
+// window manager put around it is mapped any more, or when `bound` has passed. Hiding only
+// unmaps our own window; the frame stays on the screen, and may still show our pixels, until
+// the window manager gets round to unmapping it.
+void WaitUntilWindowHidden(WId window, std::chrono::milliseconds bound = kHideBound);
 
 // The window is to be mapped in the normal state from now on. Once the window manager itself
 // has brought a minimised window back (from the task bar), the toolkit still asks for it to

@@ -6,6 +6,6 @@
 
 bool X11WindowSystem::TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
-void X11WindowSystem::WaitUntilHidden() { SyncQtWindowSystem(); }
+void X11WindowSystem::WaitUntilHidden(WId window) { WaitUntilWindowHidden(window); }
 
 void X11WindowSystem::MarkMapsNormal(WId window) { MarkWindowMapsNormal(window); }

@@ -8,6 +8,6 @@ class X11WindowSystem : public IWindowSystem {
 public:
     bool TrayAvailable() override;
     bool PlacesWindows() override { return true; }
-    void WaitUntilHidden() override;
+    void WaitUntilHidden(WId window) override;
     void MarkMapsNormal(WId window) override;
 };
