@@ -15,6 +15,11 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libjpeg-turbo-progs libxcb-xtest0-dev
   # the X test rig
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
+  # the KWin test rig: KWin drawn by llvmpipe, the portal with its KDE backend (a Qt 5
+  # program, hence qtwayland5), Breeze window frames, and the fake-input protocol for the
+  # tests' key presser
+  kwin-wayland kwin-style-breeze libegl-mesa0 libgl1-mesa-dri xdg-desktop-portal
+  xdg-desktop-portal-kde qtwayland5 qt6-wayland plasma-wayland-protocols libwayland-dev
 )
 
 missing=()
