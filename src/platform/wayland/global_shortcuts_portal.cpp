@@ -100,23 +100,31 @@ void GlobalShortcutsPortal::Unregister() {
     answered_ = nullptr;
 }
 
-void GlobalShortcutsPortal::CreateSession(unsigned attempt) {
-    QVariantMap options{{QStringLiteral("session_handle_token"), kSessionToken},
-                        {QStringLiteral("shortcuts"), QVariant::fromValue(OurShortcut())}};
-    PortalRequest::Start(bus_, kInterface, QStringLiteral("CreateSession"), {options}, timeoutMs_,
-                         [self = QPointer(this), attempt](const PortalAnswer& answer) {
+void GlobalShortcutsPortal::Call(unsigned attempt, const QString& method, const QVariantList& arguments,
+                                 std::function<void(const QVariantMap&)> granted) {
+    PortalRequest::Start(bus_, kInterface, method, arguments, timeoutMs_,
+                         [self = QPointer(this), attempt, method, granted = std::move(granted)](
+                             const PortalAnswer& answer) {
                              if (!self || !self->Current(attempt)) return;
                              if (answer.outcome != PortalAnswer::Outcome::Granted) {
-                                 self->Conclude(false, QStringLiteral("CreateSession: ") + answer.detail);
+                                 self->Conclude(false, method + QStringLiteral(": ") + answer.detail);
                                  return;
                              }
-                             self->sessionHandle_ = SessionHandleOf(answer.results);
-                             if (self->sessionHandle_.isEmpty()) {
-                                 self->Conclude(false, QStringLiteral("CreateSession: no session handle"));
-                                 return;
-                             }
-                             self->BindShortcuts(attempt);
+                             granted(answer.results);
                          });
+}
+
+void GlobalShortcutsPortal::CreateSession(unsigned attempt) {
+    const QVariantMap options{{QStringLiteral("session_handle_token"), kSessionToken},
+                              {QStringLiteral("shortcuts"), QVariant::fromValue(OurShortcut())}};
+    Call(attempt, QStringLiteral("CreateSession"), {options}, [this, attempt](const QVariantMap& results) {
+        sessionHandle_ = SessionHandleOf(results);
+        if (sessionHandle_.isEmpty()) {
+            Conclude(false, QStringLiteral("CreateSession: no session handle"));
+            return;
+        }
+        BindShortcuts(attempt);
+    });
 }
 
 void GlobalShortcutsPortal::BindShortcuts(unsigned attempt) {
@@ -124,38 +132,27 @@ void GlobalShortcutsPortal::BindShortcuts(unsigned attempt) {
     ListenForPresses(true);
     const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(sessionHandle_)),
                                  QVariant::fromValue(OurShortcut()), QString(), QVariantMap{}};
-    PortalRequest::Start(bus_, kInterface, QStringLiteral("BindShortcuts"), arguments, timeoutMs_,
-                         [self = QPointer(this), attempt](const PortalAnswer& answer) {
-                             if (!self || !self->Current(attempt)) return;
-                             if (answer.outcome != PortalAnswer::Outcome::Granted) {
-                                 self->Conclude(false, QStringLiteral("BindShortcuts: ") + answer.detail);
-                                 return;
-                             }
-                             const PortalShortcutList bound = BoundShortcuts(answer.results);
-                             if (bound.isEmpty()) {
-                                 // Plasma 5.27 binds at CreateSession and lists nothing here.
-                                 self->ListShortcuts(attempt);
-                                 return;
-                             }
-                             self->ConcludeFromList(bound);
-                         });
+    Call(attempt, QStringLiteral("BindShortcuts"), arguments, [this, attempt](const QVariantMap& results) {
+        const PortalShortcutList bound = BoundShortcuts(results);
+        if (bound.isEmpty()) {
+            // Plasma 5.27 binds at CreateSession and lists nothing here.
+            ListShortcuts(attempt);
+            return;
+        }
+        ConcludeFromList(bound);
+    });
 }
 
 void GlobalShortcutsPortal::ListShortcuts(unsigned attempt) {
     const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(sessionHandle_)), QVariantMap{}};
-    PortalRequest::Start(bus_, kInterface, QStringLiteral("ListShortcuts"), arguments, timeoutMs_,
-                         [self = QPointer(this), attempt](const PortalAnswer& answer) {
-                             if (!self || !self->Current(attempt)) return;
-                             if (answer.outcome != PortalAnswer::Outcome::Granted) {
-                                 self->Conclude(false, QStringLiteral("ListShortcuts: ") + answer.detail);
-                                 return;
-                             }
-                             self->ConcludeFromList(BoundShortcuts(answer.results));
-                         });
+    Call(attempt, QStringLiteral("ListShortcuts"), arguments,
+         [this](const QVariantMap& results) { ConcludeFromList(BoundShortcuts(results)); });
 }
 
-// Offered when the desktop lists our shortcut with a key. A shortcut listed without one was
-// registered, but its key belongs to another program.
+// Offered when the desktop lists our shortcut with a key; a shortcut listed without one has
+// none. (Plasma 5.27 lists the preferred key even when another program holds it: the
+// shortcut is then registered without a key, for the user to give one in the desktop's
+// shortcut settings.)
 void GlobalShortcutsPortal::ConcludeFromList(const QList<PortalShortcut>& shortcuts) {
     for (const PortalShortcut& shortcut : shortcuts) {
         if (shortcut.id != kShortcutId) continue;

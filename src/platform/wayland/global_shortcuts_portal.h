@@ -48,6 +48,10 @@ private slots:
                      const QVariantMap& options);
 
 private:
+    // Calls a portal method; `granted` runs with its results when the portal grants it and the
+    // attempt still counts. Anything else ends the attempt: the key is not offered.
+    void Call(unsigned attempt, const QString& method, const QVariantList& arguments,
+              std::function<void(const QVariantMap&)> granted);
     void CreateSession(unsigned attempt);
     void BindShortcuts(unsigned attempt);
     void ListShortcuts(unsigned attempt);
