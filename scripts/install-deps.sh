@@ -9,6 +9,7 @@ PACKAGES=(
   # libraries the program links
   qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg62-turbo-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev
+  libpipewire-0.3-dev
   # fonts the windows are drawn with (Arial-compatible metrics)
   fonts-liberation fontconfig
   # test and benchmark libraries, independent decoders
@@ -16,10 +17,11 @@ PACKAGES=(
   # the X test rig
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
   # the KWin test rig: KWin drawn by llvmpipe, the portal with its KDE backend (a Qt 5
-  # program, hence qtwayland5), Breeze window frames, and the fake-input protocol for the
-  # tests' key presser
+  # program, hence qtwayland5), Breeze window frames, PipeWire, and the fake-input protocol
+  # for the tests' key presser
   kwin-wayland kwin-style-breeze libegl-mesa0 libgl1-mesa-dri xdg-desktop-portal
-  xdg-desktop-portal-kde qtwayland5 qt6-wayland plasma-wayland-protocols libwayland-dev
+  xdg-desktop-portal-kde qtwayland5 qt6-wayland pipewire wireplumber
+  plasma-wayland-protocols libwayland-dev
 )
 
 missing=()

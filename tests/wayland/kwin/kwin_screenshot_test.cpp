@@ -1,10 +1,9 @@
 // The active window through KWin's ScreenShot2 on a real KWin session: a window of ours with
 // a known picture, decorated by KWin (Breeze).
+#include "known_window.h"
 #include "platform/wayland/kwin_screenshot.h"
 
 #include <QElapsedTimer>
-#include <QPainter>
-#include <QRasterWindow>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -13,48 +12,11 @@
 
 namespace {
 
-constexpr int kWidth = 240;
-constexpr int kHeight = 160;
-
-// Every pixel differs from its neighbours, so a picture shifted or scaled by one pixel fails.
-QImage KnownPicture() {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) image.setPixel(x, y, qRgb(x, (y * 3) & 255, (x * 7 + y * 13) & 255));
-    return image;
-}
-
-class KnownWindow : public QRasterWindow {
-public:
-    KnownWindow() : picture_(KnownPicture()) {
-        setTitle(QStringLiteral("janela conhecida"));
-        setMinimumSize(picture_.size());
-        setMaximumSize(picture_.size());
-        resize(picture_.size());
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, picture_); }
-
-private:
-    QImage picture_;
-};
-
 WindowPicture Capture(const KWinScreenshot::Options& options) {
     std::optional<WindowPicture> picture;
     KWinScreenshot().CaptureActiveWindow(options, [&](const WindowPicture& p) { picture = p; });
     if (!QTest::qWaitFor([&] { return picture.has_value(); }, 10000)) return {QImage(), QStringLiteral("no answer")};
     return *picture;
-}
-
-// Where the known picture lies inside `image`, pixel for pixel; nothing when it is not there.
-std::optional<QPoint> FindKnownPicture(const QImage& image) {
-    const QImage known = KnownPicture();
-    const QImage opaque = image.convertToFormat(QImage::Format_RGB32);
-    for (int top = 0; top + kHeight <= opaque.height(); ++top)
-        for (int left = 0; left + kWidth <= opaque.width(); ++left)
-            if (opaque.copy(left, top, kWidth, kHeight) == known) return QPoint(left, top);
-    return std::nullopt;
 }
 
 class KWinScreenshotOnKWin : public testing::Test {
@@ -91,8 +53,8 @@ TEST_F(KWinScreenshotOnKWin, ActiveWindowWithItsFrameHasTheTitleBarAboveTheExact
     const auto at = FindKnownPicture(framed);
     ASSERT_TRUE(at.has_value()) << "the window's pixels, exact";
     EXPECT_GE(at->y(), 20) << "a title bar above";
-    EXPECT_EQ(framed.height(), at->y() + kHeight) << "nothing below the window but its frame";
-    EXPECT_LE(framed.width() - kWidth, 2 * 8) << "at most a thin border on the sides";
+    EXPECT_EQ(framed.height(), at->y() + kKnownHeight) << "nothing below the window but its frame";
+    EXPECT_LE(framed.width() - kKnownWidth, 2 * 8) << "at most a thin border on the sides";
     EXPECT_EQ(qAlpha(framed.pixel(framed.width() / 2, 0)), 255) << "the frame is opaque";
 }
 

@@ -97,7 +97,14 @@ started+=($!)
 wait_until "kwin_wayland" "$!" "$rig_dir/kwin.log" socket_exists "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
 wait_until "kwin_wayland" "${started[-1]}" "$rig_dir/kwin.log" bus_has_name org.kde.KWin
 
-# 3. The portal and its KDE backend, started here rather than by the bus so that a failure
+# 3. PipeWire, for ScreenCast streams, and its session manager.
+pipewire >"$rig_dir/pipewire.log" 2>&1 </dev/null &
+started+=($!)
+wait_until "pipewire" "$!" "$rig_dir/pipewire.log" socket_exists "$XDG_RUNTIME_DIR/pipewire-0"
+wireplumber >"$rig_dir/wireplumber.log" 2>&1 </dev/null &
+started+=($!)
+
+# 4. The portal and its KDE backend, started here rather than by the bus so that a failure
 #    shows its log.
 if ((want_portal)); then
   kde_backend=/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde
