@@ -3,11 +3,8 @@
 #include "portal_request.h"
 
 #include <QDBusArgument>
-#include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusPendingCall>
-#include <QPointer>
 
 // One entry of the portal's a(sa{sv}) shortcut lists: an id and its properties
 // ("description", "preferred_trigger"; the desktop answers with "trigger_description").
@@ -47,13 +44,6 @@ PortalShortcutList OurShortcut() {
 // each run would leave the key with the first run. One session at a time needs one token.
 const QString kSessionToken = QStringLiteral("pictavan");
 
-// Portals before 1.17 send the session handle as a string, later ones as an object path.
-QString SessionHandleOf(const QVariantMap& results) {
-    const QVariant handle = results.value(QStringLiteral("session_handle"));
-    if (handle.canConvert<QDBusObjectPath>()) return handle.value<QDBusObjectPath>().path();
-    return handle.toString();
-}
-
 // The bound shortcuts in a BindShortcuts answer; an empty list when it has none.
 PortalShortcutList BoundShortcuts(const QVariantMap& results) {
     PortalShortcutList shortcuts;
@@ -74,7 +64,7 @@ void RegisterTypesOnce() {
 }  // namespace
 
 GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, int timeoutMs, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), timeoutMs_(timeoutMs) {
+    : QObject(parent), session_(std::move(bus), kInterface, timeoutMs, this) {
     RegisterTypesOnce();
 }
 
@@ -84,68 +74,53 @@ void GlobalShortcutsPortal::Register(std::function<void()> onPress, Answered ans
     Unregister();
     onPress_ = std::move(onPress);
     answered_ = std::move(answered);
-    CreateSession(attempt_);
+    CreateSession();
 }
 
 void GlobalShortcutsPortal::Unregister() {
-    ++attempt_;
     ListenForPresses(false);
-    if (!sessionHandle_.isEmpty()) {
-        bus_.asyncCall(QDBusMessage::createMethodCall(kPortalService, sessionHandle_,
-                                                      QStringLiteral("org.freedesktop.portal.Session"),
-                                                      QStringLiteral("Close")));
-        sessionHandle_.clear();
-    }
+    session_.Close();
     onPress_ = nullptr;
     answered_ = nullptr;
 }
 
-void GlobalShortcutsPortal::Call(unsigned attempt, const QString& method, const QVariantList& arguments,
-                                 std::function<void(const QVariantMap&)> granted) {
-    PortalRequest::Start(bus_, kInterface, method, arguments, timeoutMs_,
-                         [self = QPointer(this), attempt, method, granted = std::move(granted)](
-                             const PortalAnswer& answer) {
-                             if (!self || !self->Current(attempt)) return;
-                             if (answer.outcome != PortalAnswer::Outcome::Granted) {
-                                 self->Conclude(false, method + QStringLiteral(": ") + answer.detail);
-                                 return;
-                             }
-                             granted(answer.results);
-                         });
+void GlobalShortcutsPortal::Call(const QString& method, const QVariantList& arguments,
+                                 PortalSession::Granted granted) {
+    session_.Call(method, arguments, std::move(granted),
+                  [this](const QString& detail, bool) { Conclude(false, detail); });
 }
 
-void GlobalShortcutsPortal::CreateSession(unsigned attempt) {
+void GlobalShortcutsPortal::CreateSession() {
     const QVariantMap options{{QStringLiteral("session_handle_token"), kSessionToken},
                               {QStringLiteral("shortcuts"), QVariant::fromValue(OurShortcut())}};
-    Call(attempt, QStringLiteral("CreateSession"), {options}, [this, attempt](const QVariantMap& results) {
-        sessionHandle_ = SessionHandleOf(results);
-        if (sessionHandle_.isEmpty()) {
+    Call(QStringLiteral("CreateSession"), {options}, [this](const QVariantMap& results) {
+        if (!session_.TakeHandle(results)) {
             Conclude(false, QStringLiteral("CreateSession: no session handle"));
             return;
         }
-        BindShortcuts(attempt);
+        BindShortcuts();
     });
 }
 
-void GlobalShortcutsPortal::BindShortcuts(unsigned attempt) {
+void GlobalShortcutsPortal::BindShortcuts() {
     // Listening starts before the bind: a press right after the desktop's answer is not lost.
     ListenForPresses(true);
-    const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(sessionHandle_)),
-                                 QVariant::fromValue(OurShortcut()), QString(), QVariantMap{}};
-    Call(attempt, QStringLiteral("BindShortcuts"), arguments, [this, attempt](const QVariantMap& results) {
+    const QVariantList arguments{QVariant::fromValue(session_.HandlePath()), QVariant::fromValue(OurShortcut()),
+                                 QString(), QVariantMap{}};
+    Call(QStringLiteral("BindShortcuts"), arguments, [this](const QVariantMap& results) {
         const PortalShortcutList bound = BoundShortcuts(results);
         if (bound.isEmpty()) {
             // Plasma 5.27 binds at CreateSession and lists nothing here.
-            ListShortcuts(attempt);
+            ListShortcuts();
             return;
         }
         ConcludeFromList(bound);
     });
 }
 
-void GlobalShortcutsPortal::ListShortcuts(unsigned attempt) {
-    const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(sessionHandle_)), QVariantMap{}};
-    Call(attempt, QStringLiteral("ListShortcuts"), arguments,
+void GlobalShortcutsPortal::ListShortcuts() {
+    const QVariantList arguments{QVariant::fromValue(session_.HandlePath()), QVariantMap{}};
+    Call(QStringLiteral("ListShortcuts"), arguments,
          [this](const QVariantMap& results) { ConcludeFromList(BoundShortcuts(results)); });
 }
 
@@ -180,14 +155,14 @@ void GlobalShortcutsPortal::ListenForPresses(bool listen) {
     const QString signal = QStringLiteral("Activated");
     const char* slot = SLOT(OnActivated(QDBusObjectPath, QString, qulonglong, QVariantMap));
     if (listen) {
-        bus_.connect(kPortalService, kPortalPath, kInterface, signal, this, slot);
+        session_.Bus().connect(kPortalService, kPortalPath, kInterface, signal, this, slot);
     } else {
-        bus_.disconnect(kPortalService, kPortalPath, kInterface, signal, this, slot);
+        session_.Bus().disconnect(kPortalService, kPortalPath, kInterface, signal, this, slot);
     }
 }
 
 void GlobalShortcutsPortal::OnActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,
                                         const QVariantMap&) {
-    if (session.path() != sessionHandle_ || shortcutId != kShortcutId || !onPress_) return;
+    if (session.path() != session_.Handle() || shortcutId != kShortcutId || !onPress_) return;
     onPress_();
 }

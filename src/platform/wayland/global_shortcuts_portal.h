@@ -7,6 +7,8 @@
 // the bind with an empty list, so the shortcut is passed both times.
 #pragma once
 
+#include "portal_session.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -48,22 +50,17 @@ private slots:
                      const QVariantMap& options);
 
 private:
-    // Calls a portal method; `granted` runs with its results when the portal grants it and the
-    // attempt still counts. Anything else ends the attempt: the key is not offered.
-    void Call(unsigned attempt, const QString& method, const QVariantList& arguments,
-              std::function<void(const QVariantMap&)> granted);
-    void CreateSession(unsigned attempt);
-    void BindShortcuts(unsigned attempt);
-    void ListShortcuts(unsigned attempt);
+    // Calls a method of the session; anything but a grant ends the registration: the key is
+    // not offered.
+    void Call(const QString& method, const QVariantList& arguments, PortalSession::Granted granted);
+    void CreateSession();
+    void BindShortcuts();
+    void ListShortcuts();
     void ConcludeFromList(const QList<PortalShortcut>& shortcuts);
     void Conclude(bool offered, const QString& detail);
     void ListenForPresses(bool listen);
-    bool Current(unsigned attempt) const { return attempt == attempt_; }
 
-    QDBusConnection bus_;
-    int timeoutMs_;
-    unsigned attempt_ = 0;  // each Register or Unregister makes the answers of older ones stale
-    QString sessionHandle_;
+    PortalSession session_;
     bool listening_ = false;
     std::function<void()> onPress_;
     Answered answered_;

@@ -8,7 +8,6 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
-#include <QPointer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -23,13 +22,6 @@ const QString kSessionToken = QStringLiteral("pictavan_cast");
 enum SourceType : uint { kMonitor = 1 };
 enum CursorMode : uint { kCursorHidden = 1, kCursorEmbedded = 2 };
 enum PersistMode : uint { kPersistUntilRevoked = 2 };
-
-// Portals before 1.17 send the session handle as a string, later ones as an object path.
-QString SessionHandleOf(const QVariantMap& results) {
-    const QVariant handle = results.value(QStringLiteral("session_handle"));
-    if (handle.canConvert<QDBusObjectPath>()) return handle.value<QDBusObjectPath>().path();
-    return handle.toString();
-}
 
 // The first stream of Start's answer, a(ua{sv}): its node and, where given, the monitor's
 // place and size. False when the answer has no stream.
@@ -68,83 +60,66 @@ ScreenCastPortal::Stream Failed(const QString& failure, bool refused = false) {
 }  // namespace
 
 ScreenCastPortal::ScreenCastPortal(QDBusConnection bus, int timeoutMs, QObject* parent)
-    : QObject(parent), bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
+    : QObject(parent), session_(std::move(bus), kInterface, timeoutMs, this) {}
 
 ScreenCastPortal::~ScreenCastPortal() { Close(); }
 
 void ScreenCastPortal::Open(const Request& request, Opened opened) {
     Close();
     opened_ = std::move(opened);
-    const unsigned attempt = attempt_;
     const QVariantMap options{{QStringLiteral("session_handle_token"), kSessionToken}};
-    Call(attempt, QStringLiteral("CreateSession"), {options}, [this, attempt, request](const QVariantMap& results) {
-        sessionHandle_ = SessionHandleOf(results);
-        if (sessionHandle_.isEmpty()) {
+    Call(QStringLiteral("CreateSession"), {options}, [this, request](const QVariantMap& results) {
+        if (!session_.TakeHandle(results)) {
             Conclude(Failed(QStringLiteral("CreateSession: no session handle")));
             return;
         }
-        SelectSources(attempt, request);
+        SelectSources(request);
     });
 }
 
 void ScreenCastPortal::Close() {
-    ++attempt_;
-    if (!sessionHandle_.isEmpty()) {
-        bus_.asyncCall(QDBusMessage::createMethodCall(kPortalService, sessionHandle_,
-                                                      QStringLiteral("org.freedesktop.portal.Session"),
-                                                      QStringLiteral("Close")));
-        sessionHandle_.clear();
-    }
+    session_.Close();
     opened_ = nullptr;
 }
 
-void ScreenCastPortal::Call(unsigned attempt, const QString& method, const QVariantList& arguments,
-                            std::function<void(const QVariantMap&)> granted) {
-    PortalRequest::Start(bus_, kInterface, method, arguments, timeoutMs_,
-                         [self = QPointer(this), attempt, method, granted = std::move(granted)](
-                             const PortalAnswer& answer) {
-                             if (!self || !self->Current(attempt)) return;
-                             if (answer.outcome != PortalAnswer::Outcome::Granted) {
-                                 self->Conclude(Failed(method + QStringLiteral(": ") + answer.detail,
-                                                       answer.outcome == PortalAnswer::Outcome::Cancelled));
-                                 return;
-                             }
-                             granted(answer.results);
-                         });
+void ScreenCastPortal::Call(const QString& method, const QVariantList& arguments, PortalSession::Granted granted) {
+    session_.Call(method, arguments, std::move(granted),
+                  [this](const QString& detail, bool cancelled) { Conclude(Failed(detail, cancelled)); });
 }
 
-void ScreenCastPortal::SelectSources(unsigned attempt, const Request& request) {
+void ScreenCastPortal::SelectSources(const Request& request) {
     QVariantMap options{{QStringLiteral("types"), uint(kMonitor)},
                         {QStringLiteral("multiple"), false},
                         {QStringLiteral("cursor_mode"), uint(request.includePointer ? kCursorEmbedded : kCursorHidden)},
                         {QStringLiteral("persist_mode"), uint(kPersistUntilRevoked)}};
     if (!request.restoreToken.isEmpty()) options.insert(QStringLiteral("restore_token"), request.restoreToken);
-    const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(sessionHandle_)), options};
-    Call(attempt, QStringLiteral("SelectSources"), arguments, [this, attempt](const QVariantMap&) { Start(attempt); });
+    const QVariantList arguments{QVariant::fromValue(session_.HandlePath()), options};
+    Call(QStringLiteral("SelectSources"), arguments, [this](const QVariantMap&) { Start(); });
 }
 
-void ScreenCastPortal::Start(unsigned attempt) {
-    const QVariantList arguments{QVariant::fromValue(QDBusObjectPath(sessionHandle_)), QString(), QVariantMap{}};
-    Call(attempt, QStringLiteral("Start"), arguments, [this, attempt](const QVariantMap& results) {
+void ScreenCastPortal::Start() {
+    const QVariantList arguments{QVariant::fromValue(session_.HandlePath()), QString(), QVariantMap{}};
+    Call(QStringLiteral("Start"), arguments, [this](const QVariantMap& results) {
         Stream stream;
         if (!ReadFirstStream(results, stream)) {
             Conclude(Failed(QStringLiteral("Start: no stream")));
             return;
         }
         stream.restoreToken = results.value(QStringLiteral("restore_token")).toString();
-        OpenPipeWireRemote(attempt, stream);
+        OpenPipeWireRemote(stream);
     });
 }
 
-void ScreenCastPortal::OpenPipeWireRemote(unsigned attempt, Stream stream) {
+// Answers at once, not through a Request object.
+void ScreenCastPortal::OpenPipeWireRemote(Stream stream) {
     QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kInterface,
                                                        QStringLiteral("OpenPipeWireRemote"));
-    call << QVariant::fromValue(QDBusObjectPath(sessionHandle_)) << QVariantMap{};
-    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, timeoutMs_), this);
+    call << QVariant::fromValue(session_.HandlePath()) << QVariantMap{};
+    auto* watcher = new QDBusPendingCallWatcher(session_.Bus().asyncCall(call, session_.TimeoutMs()), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, attempt, stream](QDBusPendingCallWatcher* finished) mutable {
+            [this, round = session_.Round(), stream](QDBusPendingCallWatcher* finished) mutable {
                 finished->deleteLater();
-                if (!Current(attempt)) return;
+                if (!session_.IsCurrent(round)) return;
                 const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *finished;
                 if (reply.isError()) {
                     Conclude(Failed(QStringLiteral("OpenPipeWireRemote: ") + reply.error().message()));

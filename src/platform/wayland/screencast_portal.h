@@ -5,6 +5,8 @@
 // it). Every answer comes asynchronously.
 #pragma once
 
+#include "portal_session.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QPoint>
@@ -44,17 +46,13 @@ public:
     void Close();
 
 private:
-    void Call(unsigned attempt, const QString& method, const QVariantList& arguments,
-              std::function<void(const QVariantMap&)> granted);
-    void SelectSources(unsigned attempt, const Request& request);
-    void Start(unsigned attempt);
-    void OpenPipeWireRemote(unsigned attempt, Stream stream);
+    // Calls a method of the session; anything but a grant ends the opening with no stream.
+    void Call(const QString& method, const QVariantList& arguments, PortalSession::Granted granted);
+    void SelectSources(const Request& request);
+    void Start();
+    void OpenPipeWireRemote(Stream stream);
     void Conclude(Stream stream);
-    bool Current(unsigned attempt) const { return attempt == attempt_; }
 
-    QDBusConnection bus_;
-    int timeoutMs_;
-    unsigned attempt_ = 0;  // each Open or Close makes the answers of older ones stale
-    QString sessionHandle_;
+    PortalSession session_;
     Opened opened_;
 };
