@@ -3,6 +3,7 @@
 #include "kwin_rig_support.h"
 #include "platform/wayland/global_shortcuts_portal.h"
 
+#include <QDBusConnection>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -58,6 +59,27 @@ TEST_F(GlobalShortcutsOnKWin, UnregisterStopsThePressesAndRegisterAgainBringsThe
     ASSERT_TRUE(again.offered) << again.detail.toStdString();
     ASSERT_TRUE(PressKeys({evdev::kPrint}));
     EXPECT_TRUE(WaitForPresses(1));
+}
+
+// Plasma keeps the key with the shortcut's component, named after the session: the next run
+// of the program (another connection to the bus) must find Print where the first one left it.
+TEST_F(GlobalShortcutsOnKWin, TheNextRunOfTheProgramGetsPrintAgain) {
+    ASSERT_TRUE(Register().offered);
+    portal_.Unregister();
+
+    QDBusConnection nextRun = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("next-run"));
+    ASSERT_TRUE(nextRun.isConnected());
+    {
+        GlobalShortcutsPortal portal(nextRun);
+        std::optional<GlobalShortcutsPortal::Answer> answer;
+        int presses = 0;
+        portal.Register([&] { ++presses; }, [&](const GlobalShortcutsPortal::Answer& a) { answer = a; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+        ASSERT_TRUE(answer->offered) << answer->detail.toStdString();
+        ASSERT_TRUE(PressKeys({evdev::kPrint}));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 5000));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("next-run"));
 }
 
 TEST_F(GlobalShortcutsOnKWin, AnswersOfAnUnregisteredAttemptAreDropped) {
