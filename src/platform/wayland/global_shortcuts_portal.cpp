@@ -4,7 +4,9 @@
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
 
 // One entry of the portal's a(sa{sv}) shortcut lists: an id and its properties
 // ("description", "preferred_trigger"; the desktop answers with "trigger_description").
@@ -70,10 +72,11 @@ GlobalShortcutsPortal::GlobalShortcutsPortal(QDBusConnection bus, int timeoutMs,
 
 GlobalShortcutsPortal::~GlobalShortcutsPortal() { Unregister(); }
 
-void GlobalShortcutsPortal::Register(std::function<void()> onPress, Answered answered) {
+void GlobalShortcutsPortal::Register(std::function<void()> onPress,
+                                     std::function<void(PrintKeyRegistration)> onAnswer) {
     Unregister();
     onPress_ = std::move(onPress);
-    answered_ = std::move(answered);
+    onAnswer_ = std::move(onAnswer);
     CreateSession();
 }
 
@@ -81,7 +84,21 @@ void GlobalShortcutsPortal::Unregister() {
     ListenForPresses(false);
     session_.Close();
     onPress_ = nullptr;
-    answered_ = nullptr;
+    onAnswer_ = nullptr;
+}
+
+void GlobalShortcutsPortal::DiscardPendingPresses() {
+    if (!listening_) return;
+    ++discards_;
+    auto* watcher = new QDBusPendingCallWatcher(
+        session_.Bus().asyncCall(QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                                QStringLiteral("org.freedesktop.DBus.Peer"),
+                                                                QStringLiteral("Ping"))),
+        this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* finished) {
+        finished->deleteLater();
+        --discards_;
+    });
 }
 
 void GlobalShortcutsPortal::Call(const QString& method, const QVariantList& arguments,
@@ -143,10 +160,11 @@ void GlobalShortcutsPortal::ConcludeFromList(const QList<PortalShortcut>& shortc
 }
 
 void GlobalShortcutsPortal::Conclude(bool offered, const QString& detail) {
-    Answered answered = std::move(answered_);
-    answered_ = nullptr;
+    auto onAnswer = std::move(onAnswer_);
+    onAnswer_ = nullptr;
+    detail_ = detail;
     if (!offered) Unregister();  // closes a half-made session
-    if (answered) answered({offered, detail});
+    if (onAnswer) onAnswer(offered ? PrintKeyRegistration::Registered : PrintKeyRegistration::NotOffered);
 }
 
 void GlobalShortcutsPortal::ListenForPresses(bool listen) {
@@ -163,6 +181,6 @@ void GlobalShortcutsPortal::ListenForPresses(bool listen) {
 
 void GlobalShortcutsPortal::OnActivated(const QDBusObjectPath& session, const QString& shortcutId, qulonglong,
                                         const QVariantMap&) {
-    if (session.path() != session_.Handle() || shortcutId != kShortcutId || !onPress_) return;
+    if (session.path() != session_.Handle() || shortcutId != kShortcutId || !onPress_ || discards_ > 0) return;
     onPress_();
 }

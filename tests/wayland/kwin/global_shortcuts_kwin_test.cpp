@@ -9,18 +9,21 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 
 namespace {
 
 class GlobalShortcutsOnKWin : public testing::Test {
 protected:
-    // Registers and waits for the desktop's answer.
-    GlobalShortcutsPortal::Answer Register() {
+    // Registers and waits for the desktop's answer; true when the key is ours.
+    bool Register() {
         answer_.reset();
-        portal_.Register([this] { ++presses_; }, [this](const GlobalShortcutsPortal::Answer& a) { answer_ = a; });
+        portal_.Register([this] { ++presses_; }, [this](PrintKeyRegistration a) { answer_ = a; });
         EXPECT_TRUE(QTest::qWaitFor([this] { return answer_.has_value(); }, 10000)) << "the portal answers";
-        return answer_.value_or(GlobalShortcutsPortal::Answer{false, QStringLiteral("no answer")});
+        EXPECT_EQ(answer_, PrintKeyRegistration::Registered) << portal_.Detail().toStdString();
+        return answer_ == PrintKeyRegistration::Registered;
     }
 
     bool WaitForPresses(int expected) {
@@ -28,13 +31,12 @@ protected:
     }
 
     GlobalShortcutsPortal portal_;
-    std::optional<GlobalShortcutsPortal::Answer> answer_;
+    std::optional<PrintKeyRegistration> answer_;
     int presses_ = 0;
 };
 
 TEST_F(GlobalShortcutsOnKWin, PrintActivatesTheShortcutAndOtherKeysDoNot) {
-    const auto answer = Register();
-    ASSERT_TRUE(answer.offered) << answer.detail.toStdString();
+    ASSERT_TRUE(Register());
 
     QElapsedTimer sincePress;
     sincePress.start();
@@ -49,14 +51,27 @@ TEST_F(GlobalShortcutsOnKWin, PrintActivatesTheShortcutAndOtherKeysDoNot) {
 }
 
 TEST_F(GlobalShortcutsOnKWin, UnregisterStopsThePressesAndRegisterAgainBringsThemBack) {
-    ASSERT_TRUE(Register().offered);
+    ASSERT_TRUE(Register());
     portal_.Unregister();
     ASSERT_TRUE(PressKeys({evdev::kPrint}));
     QTest::qWait(300);
     EXPECT_EQ(presses_, 0) << "no press after Unregister";
 
-    const auto again = Register();
-    ASSERT_TRUE(again.offered) << again.detail.toStdString();
+    ASSERT_TRUE(Register());
+    ASSERT_TRUE(PressKeys({evdev::kPrint}));
+    EXPECT_TRUE(WaitForPresses(1));
+}
+
+// A press made while the GUI thread was busy with a shot waits in the bus connection; the
+// discard drops it, and the presses after it come through.
+TEST_F(GlobalShortcutsOnKWin, DiscardDropsThePressesMadeWhileBusy) {
+    ASSERT_TRUE(Register());
+    ASSERT_TRUE(PressKeys({evdev::kPrint}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // busy: no events handled
+    portal_.DiscardPendingPresses();
+    QTest::qWait(300);
+    EXPECT_EQ(presses_, 0);
+
     ASSERT_TRUE(PressKeys({evdev::kPrint}));
     EXPECT_TRUE(WaitForPresses(1));
 }
@@ -64,18 +79,18 @@ TEST_F(GlobalShortcutsOnKWin, UnregisterStopsThePressesAndRegisterAgainBringsThe
 // Plasma keeps the key with the shortcut's component, named after the session: the next run
 // of the program (another connection to the bus) must find Print where the first one left it.
 TEST_F(GlobalShortcutsOnKWin, TheNextRunOfTheProgramGetsPrintAgain) {
-    ASSERT_TRUE(Register().offered);
+    ASSERT_TRUE(Register());
     portal_.Unregister();
 
     QDBusConnection nextRun = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("next-run"));
     ASSERT_TRUE(nextRun.isConnected());
     {
         GlobalShortcutsPortal portal(nextRun);
-        std::optional<GlobalShortcutsPortal::Answer> answer;
+        std::optional<PrintKeyRegistration> answer;
         int presses = 0;
-        portal.Register([&] { ++presses; }, [&](const GlobalShortcutsPortal::Answer& a) { answer = a; });
+        portal.Register([&] { ++presses; }, [&](PrintKeyRegistration a) { answer = a; });
         ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
-        ASSERT_TRUE(answer->offered) << answer->detail.toStdString();
+        ASSERT_EQ(answer, PrintKeyRegistration::Registered) << portal.Detail().toStdString();
         ASSERT_TRUE(PressKeys({evdev::kPrint}));
         EXPECT_TRUE(QTest::qWaitFor([&] { return presses == 1; }, 5000));
     }
@@ -83,8 +98,8 @@ TEST_F(GlobalShortcutsOnKWin, TheNextRunOfTheProgramGetsPrintAgain) {
 }
 
 TEST_F(GlobalShortcutsOnKWin, AnswersOfAnUnregisteredAttemptAreDropped) {
-    std::optional<GlobalShortcutsPortal::Answer> stale;
-    portal_.Register([] {}, [&](const GlobalShortcutsPortal::Answer& a) { stale = a; });
+    std::optional<PrintKeyRegistration> stale;
+    portal_.Register([] {}, [&](PrintKeyRegistration a) { stale = a; });
     portal_.Unregister();
     QTest::qWait(1000);
     EXPECT_FALSE(stale.has_value());
@@ -93,12 +108,12 @@ TEST_F(GlobalShortcutsOnKWin, AnswersOfAnUnregisteredAttemptAreDropped) {
 // On the rig without xdg-desktop-portal.
 TEST(NoPortal, TheKeyIsNotOffered) {
     GlobalShortcutsPortal portal;
-    std::optional<GlobalShortcutsPortal::Answer> answer;
+    std::optional<PrintKeyRegistration> answer;
     int presses = 0;
-    portal.Register([&] { ++presses; }, [&](const GlobalShortcutsPortal::Answer& a) { answer = a; });
+    portal.Register([&] { ++presses; }, [&](PrintKeyRegistration a) { answer = a; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 5000));
-    EXPECT_FALSE(answer->offered);
-    EXPECT_FALSE(answer->detail.isEmpty());
+    EXPECT_EQ(answer, PrintKeyRegistration::NotOffered) << "never Refused: no error exit on Wayland";
+    EXPECT_FALSE(portal.Detail().isEmpty());
     ASSERT_TRUE(PressKeys({evdev::kPrint}));
     QTest::qWait(300);
     EXPECT_EQ(presses, 0);
