@@ -67,3 +67,14 @@ bus_has_name() {
   dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
     org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
 }
+
+# stop_rig RUNTIME_DIR PID...: stops the PIDs newest first (they come in the order they were
+# started), then whatever still runs with that runtime folder: the services a private bus
+# started, which are no one's children here.
+stop_rig() {
+  local runtime_dir=$1 i pid
+  shift
+  local pids=("$@")
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_process "${pids[i]}"; done
+  for pid in $(processes_with_runtime_dir "$runtime_dir"); do stop_process "$pid"; done
+}

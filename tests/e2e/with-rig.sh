@@ -6,7 +6,8 @@
 #   with-rig.sh [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--] COMMAND [ARG...]
 #
 # The command sees DISPLAY, XDG_RUNTIME_DIR (a fresh 0700 folder), DBUS_SESSION_BUS_ADDRESS
-# and QT_QPA_PLATFORM=xcb. Everything started here is stopped again on exit, newest first.
+# and QT_QPA_PLATFORM=xcb. Everything started here is stopped again on exit, newest first,
+# and then what the rig's bus started.
 # Waiting for openbox and trayer needs the selection_owner helper built by CMake: its path
 # comes in PICTAVAN_SELECTION_OWNER (CTest sets it through PICTAVAN_WITH_RIG), or it is
 # looked up on PATH.
@@ -48,8 +49,7 @@ fail() {
 }
 
 teardown() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_process "${started[i]}"; done
+  stop_rig "$rig_dir" "${started[@]}"
   rm -rf "$rig_dir"
 }
 trap teardown EXIT

@@ -44,9 +44,7 @@ fail() {
 }
 
 teardown() {
-  local i pid
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_process "${started[i]}"; done
-  for pid in $(processes_with_runtime_dir "$XDG_RUNTIME_DIR"); do stop_process "$pid"; done
+  stop_rig "$XDG_RUNTIME_DIR" "${started[@]}"
   rm -rf "$rig_dir"
 }
 trap teardown EXIT
