@@ -12,6 +12,7 @@ RUN_PACKAGES=(
   # libraries the program links
   qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg62-turbo-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev
+  libpipewire-0.3-dev
   # fonts the windows are drawn with (Arial-compatible metrics)
   fonts-liberation fontconfig
 )
@@ -25,6 +26,12 @@ TEST_PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
   # checks of the installed files and of the Debian package
   desktop-file-utils appstream man-db lintian
+  # the KWin test rig: KWin drawn by llvmpipe, the portal with its KDE backend (a Qt 5
+  # program, hence qtwayland5), Breeze window frames, PipeWire, and the fake-input protocol
+  # for the tests' key presser
+  kwin-wayland kwin-style-breeze libegl-mesa0 libgl1-mesa-dri xdg-desktop-portal
+  xdg-desktop-portal-kde qtwayland5 qt6-wayland pipewire wireplumber
+  plasma-wayland-protocols libwayland-dev
 )
 
 case "${1:-}" in

@@ -17,11 +17,13 @@
 #
 # The command sees DISPLAY, XDG_RUNTIME_DIR (a fresh 0700 folder), DBUS_SESSION_BUS_ADDRESS
 # and QT_QPA_PLATFORM=xcb, and PICTAVAN_RIG_WM_PID, the window manager's process (for tests
-# that hold it up), when there is one. Everything started here is stopped again on exit, newest first.
+# that hold it up), when there is one. Everything started here is stopped again on exit,
+# newest first, and then what the rig's bus started.
 # Waiting for openbox and trayer needs the selection_owner helper built by CMake: its path
 # comes in PICTAVAN_SELECTION_OWNER (CTest sets it through PICTAVAN_WITH_RIG), or it is
 # looked up on PATH.
 set -uo pipefail
+source "$(dirname "$(realpath "$0")")/../rig_processes.sh"
 
 usage() {
   echo "usage: $(basename "$0") [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--depth BITS] [--dpi DPI]" \
@@ -74,63 +76,14 @@ fail() {
   exit 1
 }
 
-now_ms() {
-  local t=${EPOCHREALTIME/./}
-  echo $((10#$t / 1000))
-}
-
-# A process that has ended, whether or not anyone reaped it yet. Children killed here may
-# stay zombies when nobody reaps them, so kill -0 would call them alive.
-process_gone() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-  local state=${stat##*) }
-  state=${state%% *}
-  [[ $state == Z || $state == X ]]
-}
-
-stop_process() {
-  local pid=$1 deadline
-  process_gone "$pid" || kill -TERM "$pid" 2>/dev/null
-  deadline=$(($(now_ms) + 2000))
-  while ! process_gone "$pid" && (($(now_ms) < deadline)); do sleep 0.01; done
-  if ! process_gone "$pid"; then
-    kill -KILL "$pid" 2>/dev/null
-    deadline=$(($(now_ms) + 1000))
-    while ! process_gone "$pid" && (($(now_ms) < deadline)); do sleep 0.01; done
-  fi
-  wait "$pid" 2>/dev/null
-}
-
 teardown() {
-  local i
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_process "${started[i]}"; done
+  stop_rig "$rig_dir" "${started[@]}"
   rm -rf "$rig_dir"
 }
 trap teardown EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# wait_until WHAT PID CHECK...: runs CHECK until it succeeds; fails when PID ends first or
-# the time-out passes. Shows the process's log on failure.
-wait_until() {
-  local what=$1 pid=$2 log=$3
-  shift 3
-  local deadline=$(($(now_ms) + timeout_ms))
-  until "$@"; do
-    if process_gone "$pid"; then
-      cat "$log" >&2 2>/dev/null
-      fail "$what: the process ended"
-    fi
-    if (($(now_ms) >= deadline)); then
-      cat "$log" >&2 2>/dev/null
-      fail "$what: no answer within ${timeout_ms} ms"
-    fi
-    sleep 0.01
-  done
-}
-
-file_has_line() { [[ -s $1 && -z $(tail -c1 "$1") ]]; }
 selection_owned() { "$selection_owner" "$1" 100 >/dev/null 2>&1; }
 root_has_property() { xprop -root "$1" 2>/dev/null | grep -q '# 0x'; }
 
