@@ -1,0 +1,25 @@
+// Where the primary output lies in a picture of the whole desktop. A compositor's grab of
+// every output is the bounding box of the output layout, drawn at one scale (the largest of
+// the outputs'); the layout itself is in logical pixels. The pick and the shots work on the
+// primary output only, in its physical pixels.
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QRect>
+
+#include <optional>
+
+struct OutputLayout {
+    QList<QRect> outputs;  // every output, logical pixels, in layout coordinates
+    QRect primary;         // one of them
+};
+
+// The primary output's rectangle in a picture of `pictureSize` pixels showing the whole
+// layout; nothing when the picture cannot be such a picture (its two scales differ, or they
+// do not give the output whole pixels).
+std::optional<QRect> PrimaryOutputInPicture(const OutputLayout& layout, QSize pictureSize);
+
+// The primary output's pixels out of a picture of the whole layout, as 32-bit B, G, R, X
+// pixels; a null picture when the picture does not fit the layout.
+QImage CutOutPrimaryOutput(const QImage& wholeDesktop, const OutputLayout& layout);

@@ -1,0 +1,40 @@
+// A picture of the whole desktop through the Screenshot portal, asked without a dialog
+// (interactive=false). The answer comes asynchronously: the picture, or a message in
+// Portuguese for the user that says why there is none. A refused or failed call never
+// gives a picture (no black or empty shot).
+#pragma once
+
+#include <QDBusConnection>
+#include <QImage>
+#include <QString>
+
+#include <functional>
+
+struct DesktopPicture {
+    QImage image;     // the whole output layout; null on failure
+    QString failure;  // for the user; empty on success
+};
+
+namespace portal_messages {
+// What the user reads when there is no picture.
+inline const QString kNoPortal = QStringLiteral(
+    "Não foi possível capturar a tela: o portal de captura de tela (xdg-desktop-portal) não está disponível nesta "
+    "sessão.");
+inline const QString kRefused = QStringLiteral("Não foi possível capturar a tela: a captura foi recusada.");
+inline const QString kNoAnswer = QStringLiteral("Não foi possível capturar a tela: o portal não respondeu.");
+inline const QString kFailed = QStringLiteral("Não foi possível capturar a tela: o portal de captura de tela falhou.");
+}  // namespace portal_messages
+
+class ScreenshotPortal {
+public:
+    using Done = std::function<void(const DesktopPicture&)>;
+
+    explicit ScreenshotPortal(QDBusConnection bus = QDBusConnection::sessionBus(), int timeoutMs = 60000);
+
+    // Asks for the picture; `done` runs once on this thread, after Take has returned.
+    void Take(Done done);
+
+private:
+    QDBusConnection bus_;
+    int timeoutMs_;
+};

@@ -1,0 +1,175 @@
+// The Screenshot portal client against a stand-in portal on a private bus: the answers a
+// real portal may give (granted, cancelled, failed, none, no portal at all, an answer that
+// overtakes the call's reply) each end in a picture or in the user's message, never both.
+// The real portal is exercised on the sway rig.
+#include "platform/wayland/screenshot_portal.h"
+
+#include "private_bus.h"
+#include "unit/test_files.h"
+
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+enum class Answer { Grant, GrantBeforeReply, Cancel, Fail, Never, DBusError };
+
+// Answers org.freedesktop.portal.Screenshot.Screenshot as told.
+class FakeScreenshotPortal : public QDBusVirtualObject {
+public:
+    FakeScreenshotPortal(Answer answer, QString pictureFile) : answer_(answer), pictureFile_(std::move(pictureFile)) {}
+
+    QString introspect(const QString&) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage& call, const QDBusConnection& bus) override {
+        if (call.interface() != QLatin1String("org.freedesktop.portal.Screenshot") ||
+            call.member() != QLatin1String("Screenshot"))
+            return false;
+        ++calls_;
+        lastOptions_ = qdbus_cast<QVariantMap>(call.arguments().value(1).value<QDBusArgument>());
+        if (answer_ == Answer::DBusError) {
+            bus.send(call.createErrorReply(QStringLiteral("org.freedesktop.portal.Error.Failed"), QStringLiteral("no")));
+            return true;
+        }
+        const QString path = RequestPath(call.service(), lastOptions_.value(QStringLiteral("handle_token")).toString());
+        const QDBusMessage reply = call.createReply(QVariant::fromValue(QDBusObjectPath(path)));
+        if (answer_ != Answer::GrantBeforeReply) bus.send(reply);
+        if (answer_ != Answer::Never) {
+            QDBusMessage response = QDBusMessage::createSignal(path, QStringLiteral("org.freedesktop.portal.Request"),
+                                                               QStringLiteral("Response"));
+            const uint code = answer_ == Answer::Cancel ? 1 : answer_ == Answer::Fail ? 2 : 0;
+            QVariantMap results;
+            if (code == 0) results.insert(QStringLiteral("uri"), QUrl::fromLocalFile(pictureFile_).toString());
+            response << code << results;
+            bus.send(response);
+        }
+        if (answer_ == Answer::GrantBeforeReply) bus.send(reply);
+        return true;
+    }
+
+    int Calls() const { return calls_; }
+    QVariantMap LastOptions() const { return lastOptions_; }
+
+private:
+    static QString RequestPath(QString sender, const QString& token) {
+        sender.remove(0, 1).replace(QLatin1Char('.'), QLatin1Char('_'));
+        return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
+    }
+
+    Answer answer_;
+    QString pictureFile_;
+    int calls_ = 0;
+    QVariantMap lastOptions_;
+};
+
+class ScreenshotPortalTest : public testing::Test {
+protected:
+    // Puts a stand-in portal that answers `answer` on the bus.
+    FakeScreenshotPortal& OfferPortal(Answer answer) {
+        portal_.emplace(answer, PictureFile());
+        portalBus_ = bus_.Connect(QStringLiteral("portal"));
+        EXPECT_TRUE(portalBus_->registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &*portal_));
+        EXPECT_TRUE(portalBus_->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
+        return *portal_;
+    }
+
+    // Takes one picture through the client, waiting for its answer; nothing if none came.
+    std::optional<DesktopPicture> Take(int timeoutMs = 5000) {
+        ScreenshotPortal client(bus_.Connect(QStringLiteral("client")), timeoutMs);
+        std::optional<DesktopPicture> result;
+        int answers = 0;
+        QEventLoop loop;
+        client.Take([&](const DesktopPicture& picture) {
+            result = picture;
+            ++answers;
+            loop.quit();
+        });
+        QTimer::singleShot(timeoutMs + 5000, &loop, &QEventLoop::quit);
+        loop.exec();
+        // A late second answer would show here.
+        QTimer::singleShot(50, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_LE(answers, 1);
+        return result;
+    }
+
+    QString PictureFile() const { return QString::fromStdString(dir_.File("out.png")); }
+
+    void WritePicture() {
+        QImage picture(4, 3, QImage::Format_RGB32);
+        picture.fill(qRgb(1, 2, 3));
+        picture.setPixel(3, 2, qRgb(200, 100, 50));
+        ASSERT_TRUE(picture.save(PictureFile()));
+    }
+
+    // Takes the stand-in portal off the bus and closes both connections.
+    void Reset() {
+        if (portalBus_) {
+            portalBus_->unregisterObject(QStringLiteral("/org/freedesktop/portal/desktop"));
+            portalBus_.reset();
+            QDBusConnection::disconnectFromBus(QStringLiteral("portal"));
+        }
+        portal_.reset();
+        QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    }
+
+    void TearDown() override { Reset(); }
+
+    TempDir dir_;
+    PrivateBus bus_;
+    std::optional<FakeScreenshotPortal> portal_;
+    std::optional<QDBusConnection> portalBus_;
+};
+
+TEST_F(ScreenshotPortalTest, AGrantedCallGivesThePictureWithoutADialog) {
+    ASSERT_TRUE(bus_.Running());
+    for (Answer answer : {Answer::Grant, Answer::GrantBeforeReply}) {
+        WritePicture();
+        FakeScreenshotPortal& portal = OfferPortal(answer);
+        const auto picture = Take();
+        ASSERT_TRUE(picture) << "no answer";
+        EXPECT_EQ(picture->failure.toStdString(), "");
+        ASSERT_EQ(picture->image.size(), QSize(4, 3));
+        EXPECT_EQ(picture->image.pixel(3, 2), qRgb(200, 100, 50));
+        EXPECT_EQ(portal.LastOptions().value(QStringLiteral("interactive")), QVariant(false));
+        // The file was written for this call: it is gone once read.
+        EXPECT_FALSE(std::filesystem::exists(PictureFile().toStdString()));
+        Reset();
+    }
+}
+
+TEST_F(ScreenshotPortalTest, EveryOtherAnswerIsTheUsersMessageAndNoPicture) {
+    ASSERT_TRUE(bus_.Running());
+    struct Case {
+        const char* what;
+        std::optional<Answer> answer;  // nothing: no portal on the bus at all
+        QString message;
+    };
+    for (const Case& c : {Case{"cancelled", Answer::Cancel, portal_messages::kRefused},
+                          Case{"failed", Answer::Fail, portal_messages::kFailed},
+                          Case{"an error reply", Answer::DBusError, portal_messages::kFailed},
+                          Case{"no answer", Answer::Never, portal_messages::kNoAnswer},
+                          Case{"no portal", std::nullopt, portal_messages::kNoPortal}}) {
+        WritePicture();
+        if (c.answer) OfferPortal(*c.answer);
+        const auto picture = Take(c.answer == Answer::Never ? 300 : 5000);
+        ASSERT_TRUE(picture) << c.what << ": no answer";
+        EXPECT_TRUE(picture->image.isNull()) << c.what;
+        EXPECT_EQ(picture->failure.toStdString(), c.message.toStdString()) << c.what;
+        Reset();
+    }
+}
+
+}  // namespace
