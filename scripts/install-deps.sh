@@ -10,7 +10,7 @@ RUN_PACKAGES=(
   # toolchain (dpkg-dev, in build-essential, also works out the package's Depends)
   build-essential cmake pkg-config
   # libraries the program links
-  qt6-base-dev qt6-qpa-plugins libgl-dev libjpeg62-turbo-dev
+  qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libjpeg62-turbo-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev
   libpipewire-0.3-dev
   # fonts the windows are drawn with (Arial-compatible metrics)
@@ -32,6 +32,9 @@ TEST_PACKAGES=(
   kwin-wayland kwin-style-breeze libegl-mesa0 libgl1-mesa-dri xdg-desktop-portal
   xdg-desktop-portal-kde qtwayland5 qt6-wayland pipewire wireplumber
   plasma-wayland-protocols libwayland-dev
+  # the sway test rig: headless sway with its tray host and background, the wlr and gtk
+  # portal backends, the compositor's own grab and key presses
+  sway swaybg grim wtype xdg-desktop-portal-wlr xdg-desktop-portal-gtk
 )
 
 case "${1:-}" in

@@ -10,7 +10,9 @@
 //     wait MS         a pause, for a program that reacts to one event before the next
 //
 // Each action is sent as its own pointer frame and flushed with a round trip, so the
-// focused program sees them one by one. Exits 0 when all were sent.
+// focused program sees them one by one. Exits 0 when all were sent. The pointer device
+// exists while this runs: a seat with no other pointer loses its pointer when it ends (the
+// cursor stays where it was).
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 #include <linux/input-event-codes.h>
@@ -19,6 +21,8 @@
 #include <string.h>
 #include <time.h>
 #include <wayland-client.h>
+
+enum { kSettleMs = 300 };
 
 struct globals {
     struct wl_seat* seat;
@@ -96,6 +100,10 @@ int main(int argc, char** argv) {
     }
     struct zwlr_virtual_pointer_v1* pointer =
         zwlr_virtual_pointer_manager_v1_create_virtual_pointer(found.manager, found.seat);
+    // On a seat without other pointers the new device gives the seat its pointer capability:
+    // programs bind their wl_pointer only then, and would miss events sent at once.
+    wl_display_roundtrip(display);
+    sleep_ms(kSettleMs);
 
     for (; i < argc; ++i) {
         const char* action = argv[i];

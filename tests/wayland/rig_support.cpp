@@ -1,0 +1,75 @@
+#include "rig_support.h"
+
+#include "known_background.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+
+#include <cstdio>
+
+namespace wayland_rig {
+
+ToolResult RunTool(const QString& program, const QStringList& arguments, Milliseconds timeout) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted(int(timeout.count()))) return {};
+    process.closeWriteChannel();
+    if (!process.waitForFinished(int(timeout.count()))) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, process.readAllStandardOutput(), process.readAllStandardError()};
+    }
+    const int status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {status, process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+bool PollUntil(const std::function<bool()>& done, Milliseconds timeout) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeout.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+QImage GrimPicture() {
+    const ToolResult grim = RunTool(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
+    if (grim.status != 0) return {};
+    return QImage::fromData(grim.output, "PPM");
+}
+
+std::optional<std::string> FirstDifference(const QImage& picture, const QRect& area) {
+    if (!QRect(QPoint(0, 0), picture.size()).contains(area)) return "the picture is only " +
+        std::to_string(picture.width()) + "x" + std::to_string(picture.height());
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const std::uint32_t got = picture.pixel(x, y) & 0xFFFFFFu;
+            const std::uint32_t want = BackgroundAt(x, y);
+            if (got != want) {
+                char text[80];
+                std::snprintf(text, sizeof text, "%d,%d: got %06X, want %06X", x, y, unsigned(got), unsigned(want));
+                return std::string(text);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool Pointer(const QStringList& actions) {
+    const QString client = qEnvironmentVariable("PICTAVAN_VIRTUAL_POINTER", QStringLiteral("virtual_pointer"));
+    // Our own windows must go on handling their events while the pointer moves.
+    QProcess process;
+    process.start(client, actions);
+    if (!PollUntil([&] { return process.state() == QProcess::NotRunning; })) {
+        process.kill();
+        process.waitForFinished();
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+}  // namespace wayland_rig

@@ -1,0 +1,48 @@
+// What the tests on the sway rig share: running a tool and reading its output, the
+// compositor's own grab (grim) of an output, comparing a picture with the known background,
+// and polling with a time-out.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace wayland_rig {
+
+using namespace std::chrono_literals;
+using Milliseconds = std::chrono::milliseconds;
+
+// Generous: the machines that run the suite are shared and often loaded.
+inline constexpr Milliseconds kWaitTimeout = 20s;
+
+struct ToolResult {
+    int status = -1;  // exit code; -1 when the tool did not run or did not end
+    QByteArray output;
+    QByteArray errors;
+};
+ToolResult RunTool(const QString& program, const QStringList& arguments, Milliseconds timeout = kWaitTimeout);
+
+// Calls `done` every few milliseconds, with the event loop running in between, until it
+// answers true or `timeout` passes; its last answer.
+bool PollUntil(const std::function<bool()>& done, Milliseconds timeout = kWaitTimeout);
+
+// grim's picture of the whole layout (PPM, so nothing is lost); null when grim failed.
+QImage GrimPicture();
+
+// The first pixel of `area` where `picture` (placed with its top-left at the output's
+// origin) differs from the known background, as "x,y: got RRGGBB, want RRGGBB"; nothing
+// when all agree.
+std::optional<std::string> FirstDifference(const QImage& picture, const QRect& area);
+
+// Moves and clicks through the virtual-pointer client (its path in PICTAVAN_VIRTUAL_POINTER),
+// e.g. {"move", "100", "200", "click", "left"}. True when every action was sent. Events of
+// this process are handled meanwhile, so its own windows see the pointer.
+bool Pointer(const QStringList& actions);
+
+}  // namespace wayland_rig
