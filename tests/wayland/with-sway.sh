@@ -184,7 +184,28 @@ fi
 mkdir -p "$XDG_CONFIG_HOME/xdg-desktop-portal-wlr"
 printf '[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n' >"$XDG_CONFIG_HOME/xdg-desktop-portal-wlr/config"
 
-dbus-daemon --session --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" --print-address=3 \
+# Without the portal, the bus must not start the installed one on demand either: it then
+# knows no services but our own.
+bus_config=(--session)
+if ((!want_portal)); then
+  cat >"$rig_dir/bus.conf" <<CONFIG
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$XDG_RUNTIME_DIR/bus</listen>
+  <auth>EXTERNAL</auth>
+  <servicedir>$XDG_RUNTIME_DIR/dbus-1/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONFIG
+  bus_config=(--config-file="$rig_dir/bus.conf")
+fi
+dbus-daemon "${bus_config[@]}" --nofork --nopidfile --address="unix:path=$XDG_RUNTIME_DIR/bus" --print-address=3 \
   3>"$rig_dir/bus-address" >"$rig_dir/dbus.log" 2>&1 </dev/null &
 started+=($!)
 wait_until "dbus-daemon" "$!" "$rig_dir/dbus.log" file_has_line "$rig_dir/bus-address"

@@ -19,7 +19,9 @@ QString ExpectedRequestPath(const QDBusConnection& bus, const QString& token) {
     return kPortalPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
 }
 
-bool MeansNoPortal(const QDBusError& error) {
+}  // namespace
+
+bool MeansNotOffered(const QDBusError& error) {
     switch (error.type()) {
     case QDBusError::ServiceUnknown:
     case QDBusError::UnknownObject:
@@ -27,11 +29,10 @@ bool MeansNoPortal(const QDBusError& error) {
     case QDBusError::UnknownMethod:
         return true;
     default:
-        return false;
+        // Installed but unable to start (a portal without any backend, say).
+        return error.name().startsWith(QLatin1String("org.freedesktop.DBus.Error.Spawn."));
     }
 }
-
-}  // namespace
 
 PortalRequest::PortalRequest(const QDBusConnection& bus, Done done) : bus_(bus), done_(std::move(done)) {
     timeout_.setSingleShot(true);
@@ -82,7 +83,7 @@ void PortalRequest::OnCallReply(const QDBusMessage& reply) {
 }
 
 void PortalRequest::OnCallError(const QDBusError& error, const QDBusMessage&) {
-    Finish({MeansNoPortal(error) ? PortalAnswer::Outcome::NoPortal : PortalAnswer::Outcome::Failed, {},
+    Finish({MeansNotOffered(error) ? PortalAnswer::Outcome::NoPortal : PortalAnswer::Outcome::Failed, {},
             error.name() + QStringLiteral(": ") + error.message()});
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QObject>
 #include <QString>
@@ -51,6 +52,9 @@ private:
     QTimer timeout_;
     bool finished_ = false;
 };
+
+// An error that says the portal, or this interface or method of it, is not there at all.
+bool MeansNotOffered(const QDBusError& error);
 
 // Where the portal lives on the session bus.
 inline const QString kPortalService = QStringLiteral("org.freedesktop.portal.Desktop");
