@@ -37,7 +37,8 @@ std::optional<QRect> PrimaryOutputInPicture(const OutputLayout& layout, QSize pi
 QImage CutOutPrimaryOutput(const QImage& wholeDesktop, const OutputLayout& layout) {
     const auto area = PrimaryOutputInPicture(layout, wholeDesktop.size());
     if (!area) return {};
-    QImage primary = wholeDesktop.copy(*area);
+    // One output: the whole picture, shared, not copied.
+    QImage primary = *area == wholeDesktop.rect() ? wholeDesktop : wholeDesktop.copy(*area);
     if (primary.format() != QImage::Format_RGB32) primary = primary.convertToFormat(QImage::Format_RGB32);
     return primary;
 }
