@@ -11,7 +11,7 @@
 #include "core/stream.h"
 #include "imaging/bitmap.h"
 #include "platform/wayland/portal_request.h"
-#include "platform/wayland/wayland_screen.h"
+#include "platform/wayland/wayland_screen_source.h"
 #include "ratio_report.h"
 
 #include <QDBusConnection>
@@ -76,21 +76,26 @@ void BM_GrimPpm(benchmark::State& state) {
 }
 
 void BM_ShotBMPTrue(benchmark::State& state) {
-    WaylandScreen screen;
-    const ScreenSize size = screen.PrimaryScreenSize();
+    WaylandScreenSource source;
     TBitmap shot;
     shot.SetPixelFormat(TPixelFormat::Bits24);
-    shot.SetWidth(size.width);
-    shot.SetHeight(size.height);
     const std::string path = BenchFile("shot.BMP");
     TimeBestOf(state, [&] {
-        try {
-            screen.CopyRect({0, 0, size.width, size.height}, shot);
-            TFileStream file(path, TFileStream::Mode::CreateOrTruncate);
-            shot.SaveToStream(file);
-        } catch (const std::exception& error) {
-            state.SkipWithError(error.what());
-        }
+        QEventLoop loop;
+        source.RequestPicture({}, [&](PictureResult result) {
+            if (!result.picture) {
+                state.SkipWithError(result.failure.c_str());
+            } else {
+                const ScreenSize size = result.picture->PrimarySize();
+                shot.SetWidth(size.width);
+                shot.SetHeight(size.height);
+                result.picture->CopyRect({0, 0, size.width, size.height}, shot);
+                TFileStream file(path, TFileStream::Mode::CreateOrTruncate);
+                shot.SaveToStream(file);
+            }
+            loop.quit();
+        });
+        loop.exec();
     });
 }
 

@@ -9,6 +9,7 @@
 #include "imaging/nearest_halftone.h"
 #include "platform/dbus/dbus_instance_channel.h"
 #include "platform/null/null_desktop.h"
+#include "platform/wayland/wayland_desktop.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform_choice.h"
 #include "ui/application.h"
@@ -36,6 +37,8 @@ std::unique_ptr<IDesktop> OpenDesktop(const PlatformChoice& choice) {
             std::fprintf(stderr, "Orvik Pictavan needs an X display: %s\n", error.what());
             return nullptr;
         }
+    case Backend::Wayland:
+        return std::make_unique<WaylandDesktop>();
     case Backend::Null:
         return std::make_unique<NullDesktop>();
     case Backend::Refused:

@@ -23,6 +23,10 @@ PlatformChoice X11Choice(const SessionEnvironment& environment) {
     return {Backend::X11, QtPlatformFor(environment, "xcb"), {}};
 }
 
+PlatformChoice WaylandChoice(const SessionEnvironment& environment) {
+    return {Backend::Wayland, QtPlatformFor(environment, "wayland"), {}};
+}
+
 }  // namespace
 
 SessionEnvironment ReadSessionEnvironment() {
@@ -33,14 +37,12 @@ SessionEnvironment ReadSessionEnvironment() {
 PlatformChoice ChoosePlatform(const SessionEnvironment& environment) {
     if (const auto& name = environment.pictavanPlatform) {
         if (*name == "x11") return X11Choice(environment);
+        if (*name == "wayland") return WaylandChoice(environment);
         if (*name == "null") return {Backend::Null, QtPlatformFor(environment, "offscreen"), {}};
         return {Backend::Refused, {},
-                "PICTAVAN_PLATFORM=" + *name + ": plataforma desconhecida (use x11 ou null)."};
+                "PICTAVAN_PLATFORM=" + *name + ": plataforma desconhecida (use x11, wayland ou null)."};
     }
     if (environment.sessionType == "x11") return X11Choice(environment);
-    if (IsWaylandSession(environment))
-        return {Backend::Refused, {},
-                "O Orvik Pictavan ainda não funciona em sessões Wayland. Entre numa sessão X11 para "
-                "usá-lo."};
+    if (IsWaylandSession(environment)) return WaylandChoice(environment);
     return X11Choice(environment);
 }

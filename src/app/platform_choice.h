@@ -17,6 +17,7 @@ SessionEnvironment ReadSessionEnvironment();
 
 enum class Backend {
     X11,      // the X server named by DISPLAY (without one, connecting fails and says so)
+    Wayland,  // the Wayland session, through the desktop portals
     Null,     // no screen: pictures fail clearly, no Print key
     Refused,  // the program cannot run here: `message` says why
 };
@@ -30,7 +31,7 @@ struct PlatformChoice {
     bool operator==(const PlatformChoice&) const = default;
 };
 
-// PICTAVAN_PLATFORM when set; else X11 on an X11 session; else, on a Wayland session, a
-// refusal (the program never reads a Wayland desktop through XWayland, where it would see
-// native windows black and hear Print only over its own windows); else X11.
+// PICTAVAN_PLATFORM when set; else X11 on an X11 session; else Wayland on a Wayland session
+// (never X11 through XWayland, where the program would see native windows black and hear
+// Print only over its own windows); else X11.
 PlatformChoice ChoosePlatform(const SessionEnvironment& environment);

@@ -44,9 +44,10 @@ TEST(PlatformChoice, EachKindOfSessionGetsItsBackend) {
          Backend::X11, "xcb"},
         {"no display at all (connecting fails and says so)", {}, Backend::X11, "xcb"},
         {"Wayland with XWayland", {.display = ":0", .waylandDisplay = "wayland-0", .sessionType = "wayland"},
-         Backend::Refused, ""},
-        {"Wayland display alone", {.waylandDisplay = "wayland-1"}, Backend::Refused, ""},
-        {"Wayland session type alone", {.display = ":0", .sessionType = "wayland"}, Backend::Refused, ""},
+         Backend::Wayland, "wayland"},
+        {"Wayland display alone", {.waylandDisplay = "wayland-1"}, Backend::Wayland, "wayland"},
+        {"Wayland session type alone", {.display = ":0", .sessionType = "wayland"}, Backend::Wayland, "wayland"},
+        {"tests ask for wayland", {.pictavanPlatform = "wayland", .display = ":0"}, Backend::Wayland, "wayland"},
         {"tests ask for null", {.pictavanPlatform = "null", .display = ":0"}, Backend::Null, "offscreen"},
         {"tests ask for x11 on Wayland", {.pictavanPlatform = "x11", .waylandDisplay = "wayland-0"}, Backend::X11, "xcb"},
         {"an unknown name", {.pictavanPlatform = "mir", .display = ":0"}, Backend::Refused, ""},
@@ -63,10 +64,8 @@ TEST(PlatformChoice, EachKindOfSessionGetsItsBackend) {
 }
 
 TEST(PlatformChoice, RefusalsSayWhyInPortuguese) {
-    EXPECT_EQ(ChoosePlatform({.waylandDisplay = "wayland-0"}).message,
-              "O Orvik Pictavan ainda não funciona em sessões Wayland. Entre numa sessão X11 para usá-lo.");
     EXPECT_EQ(ChoosePlatform({.pictavanPlatform = "mir"}).message,
-              "PICTAVAN_PLATFORM=mir: plataforma desconhecida (use x11 ou null).");
+              "PICTAVAN_PLATFORM=mir: plataforma desconhecida (use x11, wayland ou null).");
 }
 
 TEST(PlatformChoice, EmptyVariablesCountAsUnset) {

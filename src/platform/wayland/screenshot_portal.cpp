@@ -7,6 +7,8 @@
 #include <QDebug>
 #include <QUrl>
 
+ScreenshotPortal::ScreenshotPortal(int timeoutMs) : timeoutMs_(timeoutMs) {}
+
 ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, int timeoutMs) : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
 
 namespace {
@@ -37,7 +39,8 @@ DesktopPicture PictureOf(const PortalAnswer& answer, const QDateTime& callStarte
 void ScreenshotPortal::Take(Done done) {
     const QDateTime callStarted = QDateTime::currentDateTime();
     const QVariantMap options{{QStringLiteral("interactive"), false}};
-    PortalRequest::Start(bus_, QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"),
+    if (!bus_) bus_ = QDBusConnection::sessionBus();
+    PortalRequest::Start(*bus_, QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"),
                          {QString(), options}, timeoutMs_,
                          [done = std::move(done), callStarted](const PortalAnswer& answer) {
                              done(PictureOf(answer, callStarted));

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 struct DesktopPicture {
     QImage image;     // the whole output layout; null on failure
@@ -29,12 +30,17 @@ class ScreenshotPortal {
 public:
     using Done = std::function<void(const DesktopPicture&)>;
 
-    explicit ScreenshotPortal(QDBusConnection bus = QDBusConnection::sessionBus(), int timeoutMs = 60000);
+    // The session bus, taken when first needed (the application object may not exist yet).
+    explicit ScreenshotPortal(int timeoutMs = kDefaultTimeoutMs);
+    ScreenshotPortal(QDBusConnection bus, int timeoutMs = kDefaultTimeoutMs);
 
     // Asks for the picture; `done` runs once on this thread, after Take has returned.
     void Take(Done done);
 
+    // Long enough for a portal that asks the user first.
+    static constexpr int kDefaultTimeoutMs = 60000;
+
 private:
-    QDBusConnection bus_;
+    std::optional<QDBusConnection> bus_;
     int timeoutMs_;
 };

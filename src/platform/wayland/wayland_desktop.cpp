@@ -1,44 +1,58 @@
 #include "wayland_desktop.h"
 
+#include "wayland_screen_source.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QSystemTrayIcon>
 
 namespace {
 
-// Wayland shows a program no other program's windows; the running instance is found by
-// its name on the session bus instead.
-class NoWindowTitles : public IWindowSearch {
-public:
-    bool TopLevelWindowExists(const std::string&) override { return false; }
-};
-
-// No global key on a Wayland session (until the GlobalShortcuts portal): the user binds
-// `pictavan --shot` to Print in the desktop's own settings. Claims nothing.
+// No global key on a Wayland session until the GlobalShortcuts portal is used: the user
+// binds `pictavan --shot` to Print in the desktop's own settings.
 class PrintNotOffered : public IHotKey {
 public:
-    bool Register(std::function<void()>) override { return true; }
+    void Register(std::function<void()>, std::function<void(PrintKeyRegistration)> onAnswer) override {
+        if (onAnswer) onAnswer(PrintKeyRegistration::NotOffered);
+    }
     void Unregister() override {}
     void DiscardPendingPresses() override {}
 };
 
+class WaylandWindows : public IWindowSystem {
+public:
+    // Qt's tray speaks StatusNotifierItem on Wayland: there is a tray while a watcher is on
+    // the session bus (none on GNOME without the AppIndicator extension).
+    bool TrayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    // Wayland does not let a program place its windows.
+    bool PlacesWindows() override { return false; }
+    // Qt sends its queued Wayland requests (a hidden window's unmap) when its event loop
+    // runs; user input waits for later.
+    void WaitUntilHidden() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    void MarkMapsNormal(WId) override {}
+};
+
+// Wayland shows a program no other program's windows; the running instance is found by
+// its name on the session bus (not here yet: every start runs).
+class NoInstanceCheck : public IInstanceChannel {
+public:
+    bool OtherInstanceRuns(const std::string&) override { return false; }
+    void Claim(const std::string&) override {}
+};
+
 }  // namespace
 
-bool WaylandDesktop::SessionIsWayland() {
-    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
-           qEnvironmentVariable("XDG_SESSION_TYPE") == QLatin1String("wayland");
-}
+struct WaylandDesktop::Parts {
+    WaylandScreenSource screen;
+    PrintNotOffered printKey;
+    WaylandWindows windows;
+    NoInstanceCheck instances;
+};
 
-WaylandDesktop::WaylandDesktop()
-    : windowSearch_(std::make_unique<NoWindowTitles>()), hotKey_(std::make_unique<PrintNotOffered>()) {}
-
+WaylandDesktop::WaylandDesktop() : parts_(std::make_unique<Parts>()) {}
 WaylandDesktop::~WaylandDesktop() = default;
 
-IWindowSearch& WaylandDesktop::WindowSearch() { return *windowSearch_; }
-
-IHotKey& WaylandDesktop::HotKey() { return *hotKey_; }
-
-void WaylandDesktop::SyncWindows() {
-    // Qt sends its queued Wayland requests (a hidden window's unmap) when its event loop runs;
-    // user input waits.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+IScreenSource& WaylandDesktop::Screen() { return parts_->screen; }
+IHotKey& WaylandDesktop::PrintKey() { return parts_->printKey; }
+IWindowSystem& WaylandDesktop::Windows() { return parts_->windows; }
+IInstanceChannel& WaylandDesktop::Instances() { return parts_->instances; }

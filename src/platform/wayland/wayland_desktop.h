@@ -1,31 +1,23 @@
-// The program's way into a Wayland session: the screen through the portals, and the
-// services that Wayland does not give a program (a global Print key, window titles of other
-// programs) in the form the windows expect.
+// The Wayland backend: the screen through the Screenshot portal, the tray through
+// StatusNotifierItem, and what Wayland does not give a program (a global Print key, placing
+// its windows) answered as such.
 #pragma once
 
-#include "platform/desktop_services.h"
-#include "wayland_screen.h"
+#include "platform/desktop.h"
 
 #include <memory>
 
-class WaylandDesktop {
+class WaylandDesktop : public IDesktop {
 public:
-    // True when the program runs on a Wayland session (WAYLAND_DISPLAY set, or
-    // XDG_SESSION_TYPE=wayland).
-    static bool SessionIsWayland();
-
     WaylandDesktop();
-    ~WaylandDesktop();
+    ~WaylandDesktop() override;
 
-    IScreenAccess& Screen() { return screen_; }
-    IWindowSearch& WindowSearch();
-    IHotKey& HotKey();
-
-    // Makes the compositor act on the toolkit's pending window requests.
-    static void SyncWindows();
+    IScreenSource& Screen() override;
+    IHotKey& PrintKey() override;
+    IWindowSystem& Windows() override;
+    IInstanceChannel& Instances() override;
 
 private:
-    WaylandScreen screen_;
-    std::unique_ptr<IWindowSearch> windowSearch_;
-    std::unique_ptr<IHotKey> hotKey_;
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
 };
