@@ -13,6 +13,8 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "print_key_notice.h"
+#include "settings_file.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -185,13 +187,27 @@ void TForm1::RegisterHotKey() {
 
 void TForm1::HotKeyAnswered(PrintKeyRegistration answer) {
     // Where the desktop offers no key at all, the program goes on: the user binds the
-    // desktop's own shortcut to it.
+    // desktop's own shortcut to it, as told once.
+    if (answer == PrintKeyRegistration::NotOffered) ShowPrintKeyNoticeOnce();
     if (answer != PrintKeyRegistration::Refused) return;
     hotKeyRefused_ = true;
     ShowMessage(MessageKind::Plain, kHotKeyError);
     // The program ends at the first turn of the event loop, without the full shutdown, so
     // the settings file is left as it was.
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void TForm1::ShowPrintKeyNoticeOnce() {
+    TIniFile file(SettingsFilePath(services_.programFolder));
+    if (PrintKeyNoticeShownBefore(file)) return;
+    ShowMessage(MessageKind::Information, kPrintKeyNotice);
+    printKeyNoticeShown_ = true;
+    // Kept at once in an existing file; a program without a settings file yet makes none
+    // here (a file with only this section would read as one without the user's settings):
+    // the shutdown writes it with the rest.
+    if (!file.Exists()) return;
+    RememberPrintKeyNotice(file);
+    file.UpdateFile();
 }
 
 void TForm1::RadioButton1Click() { TrackBar1->setEnabled(false); }

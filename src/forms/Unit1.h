@@ -132,6 +132,7 @@ private:
     void ConnectHandlers();
     void RegisterHotKey();
     void HotKeyAnswered(PrintKeyRegistration answer);
+    void ShowPrintKeyNoticeOnce();
 
     // The shot pipeline past the request for a picture; a desktop may deliver it later.
     struct ShotPlan;
@@ -154,6 +155,7 @@ private:
     bool handlingError_ = false;
     bool settingsReadFailed_ = false;
     bool hotKeyRefused_ = false;
+    bool printKeyNoticeShown_ = false;
     // The window's position as the settings file gave it, written back unchanged where the
     // desktop does not let the program place its windows.
     QPoint storedPosition_;

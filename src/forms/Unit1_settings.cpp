@@ -1,6 +1,7 @@
 // The main window's part of the settings file, and the writer of the whole file.
 #include "Unit1.h"
 
+#include "print_key_notice.h"
 #include "settings_file.h"
 #include "Unit3.h"
 
@@ -34,5 +35,6 @@ void TForm1::GravaINI() {
     WriteNumber(file, "Flags", "JPGQuality", TrackBar1->value());
     WriteText(file, "Diretorio", "Destino", Form3->Edit1);
     Form3->WriteSettings(file);
+    if (printKeyNoticeShown_) RememberPrintKeyNotice(file);
     file.UpdateFile();
 }

@@ -3,6 +3,7 @@
 // placed, and the null backend itself.
 #include "main_window_fixture.h"
 
+#include "forms/print_key_notice.h"
 #include "platform/null/null_desktop.h"
 
 #include <QImage>
@@ -109,12 +110,41 @@ TEST_F(DesktopAnswersTest, ThePrintKeysThreeAnswersAtOnceOrLater) {
             EXPECT_TRUE(messages.isEmpty()) << "nothing before the answer";
             hotKey.Answer();
         }
-        EXPECT_EQ(messages, c.refused ? QStringList{kHotKeyError} : QStringList{});
+        const QStringList expected = c.refused ? QStringList{kHotKeyError}
+                                     : c.answer == PrintKeyRegistration::NotOffered ? QStringList{kPrintKeyNotice}
+                                                                                    : QStringList{};
+        EXPECT_EQ(messages, expected);
         EXPECT_EQ(hotKey.Registered(), c.answer == PrintKeyRegistration::Registered);
         if (c.refused) continue;
         Form1->ChamaSalvaTela();  // as `pictavan --shot` or the tray would ask
         EXPECT_EQ(Form1->ShotCount, 1);
         EXPECT_FALSE(messages.contains(kFatal));
+    }
+}
+
+// Where no key is offered, the user is told once how to bind the shot command: the notice is
+// remembered in the settings file at once when there is one, else at the shutdown (a file
+// with only that section would read as one that lost the user's settings).
+TEST_F(DesktopAnswersTest, TheNoticeOfAKeyNotOfferedIsShownOnce) {
+    hotKey.answer = PrintKeyRegistration::NotOffered;
+    for (bool fileBefore : {true, false}) {
+        SCOPED_TRACE(fileBefore ? "with a settings file" : "without one");
+        FreeForms();
+        fs::remove(dir.File("pictavan.ini"));
+        if (fileBefore) std::ofstream(dir.File("pictavan.ini"), std::ios::binary) << "[Flags]\r\nGIF=1\r\n";
+        messages.clear();
+        Create();
+        EXPECT_EQ(messages, QStringList{kPrintKeyNotice});
+        EXPECT_EQ(fs::exists(dir.File("pictavan.ini")), fileBefore) << "the notice alone made a settings file";
+        if (!fileBefore) Form1->Panel6Click();
+        const TIniFile file(dir.File("pictavan.ini"));
+        EXPECT_EQ(file.ReadString("Linux", "AvisoPrintScreen", ""), "1");
+        if (fileBefore) EXPECT_EQ(file.ReadString("Flags", "GIF", ""), "1") << "the user's settings were lost";
+
+        FreeForms();
+        messages.clear();
+        Create();
+        EXPECT_TRUE(messages.isEmpty()) << "shown again: " << messages.join(" | ").toStdString();
     }
 }
 
@@ -147,7 +177,8 @@ TEST(NullBackend, ShotsAndPicksEndInItsMessage) {
     NullDesktop desktop;
     const std::string folder = dir.Path().string() + "/";
     ASSERT_TRUE(CreateForms({&desktop.Screen(), &desktop.PrintKey(), &desktop.Windows(), folder, folder}));
-    EXPECT_TRUE(messages.isEmpty()) << "a key not offered is no error";
+    EXPECT_EQ(messages, QStringList{kPrintKeyNotice}) << "a key not offered is no error, only a notice";
+    messages.clear();
     EXPECT_FALSE(desktop.Windows().TrayAvailable());
     EXPECT_FALSE(desktop.Instances().OtherInstanceRuns("Orvik Pictavan"));
 
