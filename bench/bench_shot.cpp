@@ -45,21 +45,6 @@ enum class Format { BMP256, BMPTrue, GIF, JPG };
 
 constexpr int kRunsPerIteration = 5;
 
-double SecondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// Each iteration reports the best of a few runs of `work`.
-void TimeBestOf(benchmark::State& state, const std::function<void()>& work) {
-    for (auto _ : state) {
-        double best = SecondsOf(work);
-        for (int i = 1; i < kRunsPerIteration; ++i) best = std::min(best, SecondsOf(work));
-        state.SetIterationTime(best);
-    }
-}
-
 // The screen of this benchmark's size is shown; false (and the benchmark skipped) when the
 // server's screen is too small for it.
 bool Prepare(benchmark::State& state, int width, int height) {
@@ -125,7 +110,7 @@ void BM_Floor(benchmark::State& state) {
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (write(fd, frame.Data(), frame.Bytes()) != ssize_t(frame.Bytes())) state.SkipWithError("short write");
         close(fd);
-    });
+    }, kRunsPerIteration);
 }
 
 void BM_Shot(benchmark::State& state, Format format) {
@@ -133,7 +118,7 @@ void BM_Shot(benchmark::State& state, Format format) {
     if (!Prepare(state, width, height)) return;
     const std::string path = BenchFile("shot");
     TakeShot(format, width, height, path);  // the first shot makes the colour table
-    TimeBestOf(state, [&] { TakeShot(format, width, height, path); });
+    TimeBestOf(state, [&] { TakeShot(format, width, height, path); }, kRunsPerIteration);
 }
 
 void BM_JpegCompressAlone(benchmark::State& state) {
@@ -151,7 +136,7 @@ void BM_JpegCompressAlone(benchmark::State& state) {
         jpeg.Assign(frame);
         jpeg.Compress();
         benchmark::DoNotOptimize(jpeg.EncodedData()->data());
-    });
+    }, kRunsPerIteration);
 }
 
 void BM_ScrotJpeg(benchmark::State& state) {
@@ -166,7 +151,7 @@ void BM_ScrotJpeg(benchmark::State& state) {
         if (posix_spawnp(&pid, "scrot", nullptr, nullptr, const_cast<char**>(argv), environ) != 0 ||
             waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("scrot did not run");
-    });
+    }, kRunsPerIteration);
 }
 
 void RegisterForSize(const BenchSize& size) {

@@ -1,5 +1,8 @@
 #include "bench_support.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <stdlib.h>
 
 const std::string& BenchDir() {
@@ -42,4 +45,17 @@ void RegisterManualTimedAt(const std::vector<NamedBenchmark>& benchmarks, const 
             ->UseManualTime()
             ->MinTime(minTime)
             ->Unit(benchmark::kMillisecond);
+}
+
+void TimeBestOf(benchmark::State& state, const std::function<void()>& work, int runs) {
+    const auto secondsOf = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        work();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (auto _ : state) {
+        double best = secondsOf();
+        for (int i = 1; i < runs; ++i) best = std::min(best, secondsOf());
+        state.SetIterationTime(best);
+    }
 }

@@ -48,3 +48,7 @@ std::vector<RatioSpec> RatioSpecsForSizes(const std::string& suffix,
 // load between them stays small.
 using NamedBenchmark = std::pair<std::string, std::function<void(benchmark::State&)>>;
 void RegisterManualTimedAt(const std::vector<NamedBenchmark>& benchmarks, const BenchSize& size, double minTime);
+
+// Times `work` by wall clock for each iteration of `state`, reporting the best of `runs` runs
+// (the machines are shared: other programs slow single runs down). For manual timing.
+void TimeBestOf(benchmark::State& state, const std::function<void()>& work, int runs);

@@ -34,20 +34,6 @@ namespace {
 
 constexpr int kRunsPerIteration = 3;
 
-double SecondsOf(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void TimeBestOf(benchmark::State& state, const std::function<void()>& work) {
-    for (auto _ : state) {
-        double best = SecondsOf(work);
-        for (int i = 1; i < kRunsPerIteration; ++i) best = std::min(best, SecondsOf(work));
-        state.SetIterationTime(best);
-    }
-}
-
 void BM_BarePortalCall(benchmark::State& state) {
     TimeBestOf(state, [&] {
         QEventLoop loop;
@@ -60,7 +46,7 @@ void BM_BarePortalCall(benchmark::State& state) {
                              });
         loop.exec();
         if (!granted) state.SkipWithError("the portal gave no picture");
-    });
+    }, kRunsPerIteration);
 }
 
 void BM_GrimPpm(benchmark::State& state) {
@@ -72,7 +58,7 @@ void BM_GrimPpm(benchmark::State& state) {
         if (posix_spawnp(&pid, "grim", nullptr, nullptr, const_cast<char**>(argv), environ) != 0 ||
             waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             state.SkipWithError("grim did not run");
-    });
+    }, kRunsPerIteration);
 }
 
 void BM_ShotBMPTrue(benchmark::State& state) {
@@ -96,7 +82,7 @@ void BM_ShotBMPTrue(benchmark::State& state) {
             loop.quit();
         });
         loop.exec();
-    });
+    }, kRunsPerIteration);
 }
 
 }  // namespace

@@ -70,39 +70,13 @@ fail() {
   echo "with-sway: $*" >&2
   exit 1
 }
-
-now_ms() {
-  local t=${EPOCHREALTIME/./}
-  echo $((10#$t / 1000))
-}
-
-# A process that has ended, whether or not anyone reaped it yet (a killed child may stay a
-# zombie when nobody reaps it, so kill -0 would call it alive).
-process_gone() {
-  local stat
-  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 0
-  local state=${stat##*) }
-  state=${state%% *}
-  [[ $state == Z || $state == X ]]
-}
-
-stop_process() {
-  local pid=$1 deadline
-  process_gone "$pid" || kill -TERM "$pid" 2>/dev/null
-  deadline=$(($(now_ms) + 2000))
-  while ! process_gone "$pid" && (($(now_ms) < deadline)); do sleep 0.01; done
-  if ! process_gone "$pid"; then
-    kill -KILL "$pid" 2>/dev/null
-    deadline=$(($(now_ms) + 1000))
-    while ! process_gone "$pid" && (($(now_ms) < deadline)); do sleep 0.01; done
-  fi
-  wait "$pid" 2>/dev/null
-}
+source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../rig_processes.sh"
 
 # Processes the bus started on our behalf are not our children; they carry our runtime
 # folder in their environment, which no other session has.
 processes_of_this_rig() {
   local environ pid
+  [[ -n ${XDG_RUNTIME_DIR:-} ]] || return 0
   for environ in /proc/[0-9]*/environ; do
     pid=${environ#/proc/}
     pid=${pid%/environ}
@@ -120,25 +94,6 @@ teardown() {
 trap teardown EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-# wait_until WHAT PID LOG CHECK...: runs CHECK until it succeeds; fails when PID ends first
-# or the time-out passes, and then shows the process's log.
-wait_until() {
-  local what=$1 pid=$2 log=$3
-  shift 3
-  local deadline=$(($(now_ms) + timeout_ms))
-  until "$@"; do
-    if process_gone "$pid"; then
-      cat "$log" >&2 2>/dev/null
-      fail "$what: the process ended"
-    fi
-    if (($(now_ms) >= deadline)); then
-      cat "$log" >&2 2>/dev/null
-      fail "$what: no answer within ${timeout_ms} ms"
-    fi
-    sleep 0.01
-  done
-}
 
 swaybg_runs() {
   local pid
