@@ -198,7 +198,7 @@ void TForm1::HotKeyAnswered(PrintKeyRegistration answer) {
 }
 
 void TForm1::ShowPrintKeyNoticeOnce() {
-    TIniFile file(SettingsFilePath(services_.programFolder));
+    TIniFile file(SettingsFilePath(services_.settingsFolder));
     if (PrintKeyNoticeShownBefore(file)) return;
     ShowMessage(MessageKind::Information, kPrintKeyNotice);
     printKeyNoticeShown_ = true;
