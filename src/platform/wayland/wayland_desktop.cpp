@@ -28,7 +28,7 @@ public:
     bool PlacesWindows() override { return false; }
     // Qt sends its queued Wayland requests (a hidden window's unmap) when its event loop
     // runs; user input waits for later.
-    void WaitUntilHidden() override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    void WaitUntilHidden(WId) override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
     void MarkMapsNormal(WId) override {}
 };
 
