@@ -50,6 +50,7 @@ wait_until() {
 }
 
 file_has_line() { [[ -s $1 && -z $(tail -c1 "$1") ]]; }
+socket_exists() { [[ -S $1 ]]; }
 
 # The processes that carry XDG_RUNTIME_DIR=$1 in their environment, this shell aside: those
 # a private session bus started for a rig are not its children, and no other session has

@@ -72,23 +72,8 @@ fail() {
 }
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../rig_processes.sh"
 
-# Processes the bus started on our behalf are not our children; they carry our runtime
-# folder in their environment, which no other session has.
-processes_of_this_rig() {
-  local environ pid
-  [[ -n ${XDG_RUNTIME_DIR:-} ]] || return 0
-  for environ in /proc/[0-9]*/environ; do
-    pid=${environ#/proc/}
-    pid=${pid%/environ}
-    [[ $pid != "$$" && -O $environ ]] || continue
-    tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "XDG_RUNTIME_DIR=$XDG_RUNTIME_DIR" && echo "$pid"
-  done
-}
-
 teardown() {
-  local i pid
-  for ((i = ${#started[@]} - 1; i >= 0; i--)); do stop_process "${started[i]}"; done
-  for pid in $(processes_of_this_rig); do stop_process "$pid"; done
+  stop_rig "$rig_dir/runtime" "${started[@]}"
   rm -rf "$rig_dir"
 }
 trap teardown EXIT
@@ -97,16 +82,10 @@ trap 'exit 143' TERM
 
 swaybg_runs() {
   local pid
-  for pid in $(processes_of_this_rig); do [[ $(cat "/proc/$pid/comm" 2>/dev/null) == swaybg ]] && return 0; done
+  for pid in $(processes_with_runtime_dir "$XDG_RUNTIME_DIR"); do [[ $(cat "/proc/$pid/comm" 2>/dev/null) == swaybg ]] && return 0; done
   return 1
 }
-file_has_line() { [[ -s $1 && -z $(tail -c1 "$1") ]]; }
-socket_exists() { [[ -S $1 ]]; }
 sway_answers() { swaymsg -t get_version >/dev/null 2>&1; }
-bus_has_name() {
-  dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-    org.freedesktop.DBus.NameHasOwner "string:$1" 2>/dev/null | grep -q 'boolean true'
-}
 
 export HOME=$rig_dir/home
 export XDG_RUNTIME_DIR=$rig_dir/runtime
@@ -202,8 +181,12 @@ if ((want_bar)); then
 fi
 
 # 4. The portals: the front end, which starts its wlr and gtk backends through the bus.
+#    Only those two: another installed backend (KDE's) would otherwise be asked too, and a
+#    backend that cannot start here holds up the front end's start.
 if ((want_portal)); then
-  /usr/libexec/xdg-desktop-portal -r >"$rig_dir/portal.log" 2>&1 </dev/null &
+  mkdir -p "$rig_dir/portals"
+  cp /usr/share/xdg-desktop-portal/portals/{wlr,gtk}.portal "$rig_dir/portals/" || fail "the wlr and gtk portal backends are not installed"
+  XDG_DESKTOP_PORTAL_DIR=$rig_dir/portals /usr/libexec/xdg-desktop-portal -r >"$rig_dir/portal.log" 2>&1 </dev/null &
   started+=($!)
   wait_until "xdg-desktop-portal" "$!" "$rig_dir/portal.log" bus_has_name org.freedesktop.portal.Desktop
 fi

@@ -44,14 +44,12 @@ fail() {
 }
 
 teardown() {
-  stop_rig "$XDG_RUNTIME_DIR" "${started[@]}"
+  stop_rig "$rig_dir/runtime" "${started[@]}"
   rm -rf "$rig_dir"
 }
 trap teardown EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
-
-socket_exists() { [[ -S $1 ]]; }
 
 export HOME=$rig_dir/home
 export XDG_RUNTIME_DIR=$rig_dir/runtime
@@ -112,7 +110,10 @@ if ((want_portal)); then
   started+=($!)
   wait_until "xdg-desktop-portal-kde" "$!" "$rig_dir/portal-kde.log" \
     bus_has_name org.freedesktop.impl.portal.desktop.kde
-  /usr/libexec/xdg-desktop-portal >"$rig_dir/portal.log" 2>&1 </dev/null &
+  # Only the KDE backend: the others installed (wlr, gtk) are not for this desktop.
+  mkdir -p "$rig_dir/portals"
+  cp /usr/share/xdg-desktop-portal/portals/kde.portal "$rig_dir/portals/" || fail "the KDE portal backend is not installed"
+  XDG_DESKTOP_PORTAL_DIR=$rig_dir/portals /usr/libexec/xdg-desktop-portal >"$rig_dir/portal.log" 2>&1 </dev/null &
   started+=($!)
   wait_until "xdg-desktop-portal" "$!" "$rig_dir/portal.log" bus_has_name org.freedesktop.portal.Desktop
 fi
