@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -273,14 +274,34 @@ void WriteOneKey(const std::string& path, const std::string& value) {
 }
 
 // A child process that writes the settings file with `a` and `b` in turn until it is killed.
+// Returns once the child runs: a fork can take long (sanitizers map much memory), and the
+// kills are timed from the first write.
 pid_t StartEndlessWriter(const std::string& path, const std::string& a, const std::string& b) {
+    int running[2];
+    if (::pipe(running) != 0) return -1;
     const pid_t pid = ::fork();
-    if (pid == 0)
+    if (pid == 0) {
+        const char ready = 1;
+        if (::write(running[1], &ready, 1) != 1) ::_exit(1);
         for (;;) {
             WriteOneKey(path, a);
             WriteOneKey(path, b);
         }
+    }
+    char ready = 0;
+    if (pid > 0 && ::read(running[0], &ready, 1) != 1) ready = 0;
+    ::close(running[0]);
+    ::close(running[1]);
     return pid;
+}
+
+// How long writing `a` and then `b` takes in this build: sanitizers make a write many times
+// longer, and the kills must land all over the writes.
+long WriteCycleMicroseconds(const std::string& path, const std::string& a, const std::string& b) {
+    const auto start = std::chrono::steady_clock::now();
+    WriteOneKey(path, b);
+    WriteOneKey(path, a);
+    return long(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
 bool IsTemporaryOf(const std::string& entry, const std::string& name) {
@@ -316,10 +337,12 @@ TEST(IniFile, KilledWritesLeaveAWholeFileAndTheirTemporariesGoAtTheNextStart) {
             strangers.insert(".pictavan.ini.NOBODY");
         }
 
+        const long cycle = std::max(20000L, WriteCycleMicroseconds(path, a, b));
         int leftovers = 0;
-        for (int kill = 0; kill < 15; ++kill) {
+        // At least 15 kills, and more until one has landed inside a write.
+        for (int kill = 0; kill < 15 || (leftovers == 0 && kill < 300); ++kill) {
             const pid_t writer = StartEndlessWriter(path, a, b);
-            std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % 20000));
+            std::this_thread::sleep_for(std::chrono::microseconds(1000 + random() % cycle));
             ::kill(writer, SIGKILL);
             ::waitpid(writer, nullptr, 0);
             const std::string now = ReadText(path);
