@@ -1,84 +1,13 @@
 // The whole program on the sway rig, driven as a user would: its tray icon on swaybar
 // (StatusNotifierItem) brings the window back when clicked, and the notice about the Print
 // key comes once.
+#include "program_copy.h"
 #include "rig_support.h"
-
-#include <QDBusConnection>
-#include <QDBusInterface>
-#include <QDBusReply>
-#include <QDir>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 namespace wayland_rig {
 namespace {
-
-// The windows sway shows, by title, from its layout tree.
-QStringList WindowTitles() {
-    const ToolResult tree = RunTool(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree"), QStringLiteral("-r")});
-    QStringList titles;
-    std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
-        // Containers of programs' windows carry the program's process id.
-        if (node.value(QStringLiteral("pid")).toInt() > 0) titles << node.value(QStringLiteral("name")).toString();
-        for (const char* children : {"nodes", "floating_nodes"})
-            for (const QJsonValue& child : node.value(QLatin1String(children)).toArray()) walk(child.toObject());
-    };
-    walk(QJsonDocument::fromJson(tree.output).object());
-    return titles;
-}
-
-QStringList TrayItems() {
-    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
-                           QStringLiteral("org.freedesktop.DBus.Properties"));
-    const QDBusReply<QVariant> items = watcher.call(QStringLiteral("Get"), QStringLiteral("org.kde.StatusNotifierWatcher"),
-                                                    QStringLiteral("RegisteredStatusNotifierItems"));
-    return items.isValid() ? items.value().toStringList() : QStringList{};
-}
-
-// A private copy of the built program in a fresh folder (its settings file lands there),
-// started and stopped by the test.
-class ProgramCopy {
-public:
-    ProgramCopy() {
-        folder_ = temp_.path() + QLatin1Char('/');
-        QFile::copy(QStringLiteral(PICTAVAN_PROGRAM), folder_ + QStringLiteral("pictavan"));
-    }
-    ~ProgramCopy() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-        process_.waitForFinished();
-    }
-    QString SettingsPath() const { return folder_ + QStringLiteral("pictavan.ini"); }
-    void WriteSettings(const QByteArray& text) const {
-        QFile file(SettingsPath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    }
-    QByteArray ReadSettings() const {
-        QFile file(SettingsPath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }
-    void Start() {
-        process_.setProcessChannelMode(QProcess::MergedChannels);
-        process_.start(folder_ + QStringLiteral("pictavan"), {});
-        ASSERT_TRUE(process_.waitForStarted());
-    }
-    bool Running() { return process_.state() == QProcess::Running; }
-    std::string Output() { return process_.readAll().toStdString(); }
-
-private:
-    QTemporaryDir temp_;
-    QString folder_;
-    QProcess process_;
-};
 
 const QString kMainTitle = QStringLiteral("Orvik Pictavan");
 // The settings of a user who has seen the notice already.

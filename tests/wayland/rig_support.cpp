@@ -3,6 +3,11 @@
 #include "known_background.h"
 
 #include <QCoreApplication>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
@@ -70,6 +75,28 @@ bool Pointer(const QStringList& actions) {
         return false;
     }
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+QStringList WindowTitles() {
+    const ToolResult tree =
+        RunTool(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree"), QStringLiteral("-r")});
+    QStringList titles;
+    std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
+        // Containers of programs' windows carry the program's process id.
+        if (node.value(QStringLiteral("pid")).toInt() > 0) titles << node.value(QStringLiteral("name")).toString();
+        for (const char* children : {"nodes", "floating_nodes"})
+            for (const QJsonValue& child : node.value(QLatin1String(children)).toArray()) walk(child.toObject());
+    };
+    walk(QJsonDocument::fromJson(tree.output).object());
+    return titles;
+}
+
+QStringList TrayItems() {
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.freedesktop.DBus.Properties"));
+    const QDBusReply<QVariant> items = watcher.call(QStringLiteral("Get"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                    QStringLiteral("RegisteredStatusNotifierItems"));
+    return items.isValid() ? items.value().toStringList() : QStringList{};
 }
 
 }  // namespace wayland_rig

@@ -45,4 +45,10 @@ std::optional<std::string> FirstDifference(const QImage& picture, const QRect& a
 // this process are handled meanwhile, so its own windows see the pointer.
 bool Pointer(const QStringList& actions);
 
+// The windows sway shows, by title, from its layout tree.
+QStringList WindowTitles();
+
+// The StatusNotifierItems the watcher on the session bus knows (the icons in the tray).
+QStringList TrayItems();
+
 }  // namespace wayland_rig

@@ -116,6 +116,14 @@ private:
 KWinScreenshot::KWinScreenshot(QDBusConnection bus, int timeoutMs) : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
 
 void KWinScreenshot::CaptureActiveWindow(const Options& options, Done done) {
+    Capture(QStringLiteral("CaptureActiveWindow"), {}, options, std::move(done));
+}
+
+void KWinScreenshot::CaptureScreen(const QString& outputName, const Options& options, Done done) {
+    Capture(QStringLiteral("CaptureScreen"), {outputName}, options, std::move(done));
+}
+
+void KWinScreenshot::Capture(const QString& method, QVariantList leadingArguments, const Options& options, Done done) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         const QString failure = QStringLiteral("no pipe: ") + QString::fromLocal8Bit(strerror(errno));
@@ -123,15 +131,14 @@ void KWinScreenshot::CaptureActiveWindow(const Options& options, Done done) {
         return;
     }
     auto* job = new CaptureJob(fds[0], std::move(done), timeoutMs_);
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
-                                       QStringLiteral("org.kde.KWin.ScreenShot2"), QStringLiteral("CaptureActiveWindow"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+                                                       QStringLiteral("org.kde.KWin.ScreenShot2"), method);
     const QVariantMap callOptions{{QStringLiteral("include-decoration"), options.includeDecoration},
                                   {QStringLiteral("include-cursor"), options.includeCursor},
                                   {QStringLiteral("native-resolution"), true}};
     // The message carries its own copy of the write end; ours is closed at once, so the end
     // of the data shows once KWin has written and closed its copy and the call is over.
-    call << callOptions << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1]));
+    call.setArguments(leadingArguments << callOptions << QVariant::fromValue(QDBusUnixFileDescriptor(fds[1])));
     ::close(fds[1]);
     job->WatchReply(bus_.asyncCall(call, timeoutMs_));
 }

@@ -1,5 +1,5 @@
-// The active window, frame included, through KWin's org.kde.KWin.ScreenShot2 interface
-// (Plasma 5.24 and later). KWin answers only programs whose installed desktop entry lists the
+// The active window, frame included, or one output, through KWin's org.kde.KWin.ScreenShot2
+// interface (Plasma 5.24 and later), with the pointer drawn in when asked. KWin answers only programs whose installed desktop entry lists the
 // interface in X-KDE-DBUS-Restricted-Interfaces. The pixels come raw through a pipe we
 // hand over; the answer comes asynchronously.
 #pragma once
@@ -7,6 +7,7 @@
 #include <QDBusConnection>
 #include <QImage>
 #include <QString>
+#include <QVariantList>
 
 #include <functional>
 
@@ -28,8 +29,12 @@ public:
     // Takes the picture; `done` runs once on this thread, after the call has returned. A failed
     // or short answer never gives a picture.
     void CaptureActiveWindow(const Options& options, Done done);
+    // The output named `outputName` (as the compositor names it), in its own pixels.
+    void CaptureScreen(const QString& outputName, const Options& options, Done done);
 
 private:
+    void Capture(const QString& method, QVariantList leadingArguments, const Options& options, Done done);
+
     QDBusConnection bus_;
     int timeoutMs_;
 };

@@ -36,9 +36,9 @@ DesktopPicture PictureOf(const PortalAnswer& answer, const QDateTime& callStarte
 
 }  // namespace
 
-void ScreenshotPortal::Take(Done done) {
+void ScreenshotPortal::Take(Done done, bool userPicks) {
     const QDateTime callStarted = QDateTime::currentDateTime();
-    const QVariantMap options{{QStringLiteral("interactive"), false}};
+    const QVariantMap options{{QStringLiteral("interactive"), userPicks}};
     if (!bus_) bus_ = QDBusConnection::sessionBus();
     PortalRequest::Start(*bus_, QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"),
                          {QString(), options}, timeoutMs_,

@@ -1,7 +1,8 @@
 // A picture of the whole desktop through the Screenshot portal, asked without a dialog
-// (interactive=false). The answer comes asynchronously: the picture, or a message in
-// Portuguese for the user that says why there is none. A refused or failed call never
-// gives a picture (no black or empty shot).
+// (interactive=false), or of what the user picks in the desktop's dialog (interactive=true).
+// The answer comes asynchronously: the picture, or a message in Portuguese for the user that
+// says why there is none. A refused or failed call never gives a picture (no black or empty
+// shot).
 #pragma once
 
 #include <QDBusConnection>
@@ -34,8 +35,9 @@ public:
     explicit ScreenshotPortal(int timeoutMs = kDefaultTimeoutMs);
     ScreenshotPortal(QDBusConnection bus, int timeoutMs = kDefaultTimeoutMs);
 
-    // Asks for the picture; `done` runs once on this thread, after Take has returned.
-    void Take(Done done);
+    // Asks for the picture; `done` runs once on this thread, after Take has returned. With
+    // `userPicks` the desktop asks the user what to take (a window, an area) in a dialog.
+    void Take(Done done, bool userPicks = false);
 
     // Long enough for a portal that asks the user first.
     static constexpr int kDefaultTimeoutMs = 60000;

@@ -1,22 +1,37 @@
 #include "wayland_desktop.h"
 
+#include "global_shortcuts_portal.h"
 #include "wayland_screen_source.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QEventLoop>
 #include <QSystemTrayIcon>
 
 namespace {
 
-// No global key on a Wayland session until the GlobalShortcuts portal is used: the user
-// binds `pictavan --shot` to Print in the desktop's own settings.
-class PrintNotOffered : public IHotKey {
+// Print through the desktop's GlobalShortcuts portal, made when first registered: the
+// backend exists before the application object, and the session bus may not be taken earlier.
+// Where the desktop refuses or has no such portal, the key is not offered and the user binds
+// `pictavan --shot` to Print in the desktop's own settings.
+class PortalPrintKey : public IHotKey {
 public:
-    void Register(std::function<void()>, std::function<void(PrintKeyRegistration)> onAnswer) override {
-        if (onAnswer) onAnswer(PrintKeyRegistration::NotOffered);
+    void Register(std::function<void()> onPress, std::function<void(PrintKeyRegistration)> onAnswer) override {
+        if (!portal_) portal_ = std::make_unique<GlobalShortcutsPortal>();
+        portal_->Register(std::move(onPress), [this, onAnswer = std::move(onAnswer)](PrintKeyRegistration answer) {
+            qInfo().noquote() << "Print key through the GlobalShortcuts portal:" << portal_->Detail();
+            if (onAnswer) onAnswer(answer);
+        });
     }
-    void Unregister() override {}
-    void DiscardPendingPresses() override {}
+    void Unregister() override {
+        if (portal_) portal_->Unregister();
+    }
+    void DiscardPendingPresses() override {
+        if (portal_) portal_->DiscardPendingPresses();
+    }
+
+private:
+    std::unique_ptr<GlobalShortcutsPortal> portal_;
 };
 
 class WaylandWindows : public IWindowSystem {
@@ -44,7 +59,7 @@ public:
 
 struct WaylandDesktop::Parts {
     WaylandScreenSource screen;
-    PrintNotOffered printKey;
+    PortalPrintKey printKey;
     WaylandWindows windows;
     NoInstanceCheck instances;
 };

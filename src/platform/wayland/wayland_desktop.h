@@ -1,6 +1,7 @@
-// The Wayland backend: the screen through the Screenshot portal, the tray through
-// StatusNotifierItem, and what Wayland does not give a program (a global Print key, placing
-// its windows) answered as such.
+// The Wayland backend: the screen through the portals and the compositors' own interfaces,
+// Print through the GlobalShortcuts portal where the desktop offers it, the tray through
+// StatusNotifierItem, and what Wayland does not give a program (placing its windows)
+// answered as such.
 #pragma once
 
 #include "platform/desktop.h"

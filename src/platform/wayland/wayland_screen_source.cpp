@@ -1,8 +1,7 @@
 #include "wayland_screen_source.h"
 
+#include "image_picture.h"
 #include "output_cut.h"
-
-#include "imaging/screen_copy.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -20,43 +19,32 @@ OutputLayout CurrentLayout() {
     return layout;
 }
 
-// The primary output as the portal showed it, in its physical pixels.
-class PrimaryOutputPicture : public IScreenPicture {
-public:
-    explicit PrimaryOutputPicture(QImage pixels) : pixels_(std::move(pixels)) {}
-
-    ScreenSize PrimarySize() const override { return {pixels_.width(), pixels_.height()}; }
-
-    void CopyRect(const TRect& source, TBitmap& target) const override {
-        // 32-bit RGB lies in memory as B, G, R, X: the screen pixels the copy takes.
-        CopyScreenToBitmap(target, source,
-                           {pixels_.constBits(), std::size_t(pixels_.bytesPerLine()),
-                            {0, 0, pixels_.width(), pixels_.height()}});
-    }
-
-    std::optional<TPoint> Pointer() const override { return std::nullopt; }
-    std::optional<TRect> ActiveWindow() const override { return std::nullopt; }
-
-private:
-    QImage pixels_;
-};
-
 PictureResult ResultOf(const DesktopPicture& answer) {
     if (answer.image.isNull()) return {nullptr, answer.failure.toStdString()};
     QImage primary = CutOutPrimaryOutput(answer.image, CurrentLayout());
     if (primary.isNull()) return {nullptr, portal_messages::kFailed.toStdString()};
-    return {std::make_unique<PrimaryOutputPicture>(std::move(primary)), {}};
+    return {std::make_unique<ImagePicture>(std::move(primary)), {}};
 }
 
 }  // namespace
 
-WaylandScreenSource::WaylandScreenSource(ScreenshotPortal portal) : portal_(std::move(portal)) {}
+WaylandScreenSource::WaylandScreenSource(ScreenshotPortal portal)
+    : portal_(std::move(portal)),
+      compositor_(portal_, [this](PictureDelivery deliver) { RequestWholeScreen(std::move(deliver)); }) {}
 
 ScreenCapabilities WaylandScreenSource::Capabilities() const {
-    return {.wholeScreen = true, .activeWindow = false, .pointer = false, .frozenPicture = true};
+    return {.wholeScreen = true, .activeWindow = true, .pointer = false, .frozenPicture = true};
 }
 
-void WaylandScreenSource::RequestPicture(const PictureRequest&, PictureDelivery deliver) {
+void WaylandScreenSource::RequestPicture(const PictureRequest& request, PictureDelivery deliver) {
+    if (compositor_.Takes(request)) {
+        compositor_.RequestPicture(request, std::move(deliver));
+        return;
+    }
+    RequestWholeScreen(std::move(deliver));
+}
+
+void WaylandScreenSource::RequestWholeScreen(PictureDelivery deliver) {
     portal_.Take([deliver = std::move(deliver)](const DesktopPicture& answer) { deliver(ResultOf(answer)); });
 }
 

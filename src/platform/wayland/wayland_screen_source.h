@@ -1,15 +1,18 @@
 // The screen on a Wayland session. Wayland lets no program read the screen: each picture is
 // asked of the Screenshot portal (no dialog), arrives later, and the primary output is cut
-// out of it. The pointer and the active window are not told (part of a later step: the
-// ScreenCast cursor, compositor interfaces); the pick follows its own window's pointer.
+// out of it. The active window, and on KWin the pointer, come from the compositor
+// (compositor_pictures.h); the pick follows its own window's pointer.
 #pragma once
 
+#include "compositor_pictures.h"
 #include "platform/screen_source.h"
 #include "screenshot_portal.h"
 
 class WaylandScreenSource : public IScreenSource {
 public:
     explicit WaylandScreenSource(ScreenshotPortal portal = ScreenshotPortal());
+    WaylandScreenSource(const WaylandScreenSource&) = delete;  // its parts refer to each other
+    WaylandScreenSource& operator=(const WaylandScreenSource&) = delete;
 
     ScreenCapabilities Capabilities() const override;
     // Delivers from the event loop, once the portal has answered: the primary output's
@@ -19,5 +22,8 @@ public:
     void Sleep(int milliseconds) override;
 
 private:
+    void RequestWholeScreen(PictureDelivery deliver);
+
     ScreenshotPortal portal_;
+    CompositorPictures compositor_;
 };

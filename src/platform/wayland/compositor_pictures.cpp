@@ -1,0 +1,127 @@
+#include "compositor_pictures.h"
+
+#include "image_picture.h"
+#include "sway_tree.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDebug>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+bool KWinOnBus() {
+    const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
+    return bus && bus->isServiceRegistered(QStringLiteral("org.kde.KWin")).value();
+}
+
+// A picture that is the window alone: the whole of it is the window.
+PictureResult WindowAlone(const QImage& window) {
+    return {std::make_unique<ImagePicture>(window, TRect{0, 0, window.width(), window.height()}), {}};
+}
+
+// A rectangle of the layout (logical pixels) in the primary output's own pixels.
+TRect InPrimaryPixels(const QRect& rect) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
+    const qreal scale = primary ? primary->devicePixelRatio() : 1.0;
+    const QRect relative = rect.translated(-origin);
+    auto pixels = [scale](int logical) { return std::int32_t(std::lround(logical * scale)); };
+    return {pixels(relative.x()), pixels(relative.y()), pixels(relative.x() + relative.width()),
+            pixels(relative.y() + relative.height())};
+}
+
+}  // namespace
+
+Compositor RunningCompositor() {
+    const char* swaySocket = std::getenv("SWAYSOCK");
+    if (swaySocket && *swaySocket) return Compositor::Sway;
+    if (KWinOnBus()) return Compositor::KWin;
+    return Compositor::Other;
+}
+
+CompositorPictures::CompositorPictures(ScreenshotPortal& portal, ScreenRequest wholeScreen)
+    : portal_(portal), wholeScreen_(std::move(wholeScreen)) {}
+
+Compositor CompositorPictures::Running() {
+    if (!compositor_) {
+        compositor_ = RunningCompositor();
+        if (*compositor_ == Compositor::KWin) kwin_.emplace();
+    }
+    return *compositor_;
+}
+
+bool CompositorPictures::DrawsPointer() { return Running() == Compositor::KWin; }
+
+bool CompositorPictures::Takes(const PictureRequest& request) {
+    return request.activeWindow || (request.pointer && DrawsPointer());
+}
+
+void CompositorPictures::RequestPicture(const PictureRequest& request, PictureDelivery deliver) {
+    switch (Running()) {
+    case Compositor::KWin:
+        if (request.activeWindow) {
+            KWinWindow(request.pointer, std::move(deliver));
+        } else {
+            KWinScreenWithPointer(std::move(deliver));
+        }
+        return;
+    case Compositor::Sway: SwayWindow(std::move(deliver)); return;
+    case Compositor::Other: UserPicksWindow(std::move(deliver)); return;
+    }
+}
+
+void CompositorPictures::KWinWindow(bool withPointer, PictureDelivery deliver) {
+    kwin_->CaptureActiveWindow({.includeDecoration = true, .includeCursor = withPointer},
+                               [this, deliver = std::move(deliver)](const WindowPicture& answer) mutable {
+                                   if (answer.image.isNull()) {
+                                       qWarning().noquote() << "KWin gave no window:" << answer.failure;
+                                       UserPicksWindow(std::move(deliver));
+                                       return;
+                                   }
+                                   deliver(WindowAlone(WithoutShadow(answer.image)));
+                               });
+}
+
+void CompositorPictures::KWinScreenWithPointer(PictureDelivery deliver) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    kwin_->CaptureScreen(primary ? primary->name() : QString(), {.includeDecoration = false, .includeCursor = true},
+                         [this, deliver = std::move(deliver)](const WindowPicture& answer) mutable {
+                             if (answer.image.isNull()) {
+                                 qWarning().noquote() << "KWin gave no screen:" << answer.failure;
+                                 wholeScreen_(std::move(deliver));
+                                 return;
+                             }
+                             deliver({std::make_unique<ImagePicture>(answer.image), {}});
+                         });
+}
+
+// The window that has the focus when the shot is asked for, in the picture that comes next.
+void CompositorPictures::SwayWindow(PictureDelivery deliver) {
+    std::optional<TRect> window;
+    if (const std::optional<QByteArray> tree = SwayLayoutTree()) {
+        if (const std::optional<QRect> frame = FocusedWindowFrame(*tree)) window = InPrimaryPixels(*frame);
+    } else {
+        qWarning() << "sway did not tell the focused window";
+    }
+    wholeScreen_([window, deliver = std::move(deliver)](PictureResult result) {
+        if (result.picture) result.picture = std::make_unique<WithActiveWindow>(std::move(result.picture), window);
+        deliver(std::move(result));
+    });
+}
+
+void CompositorPictures::UserPicksWindow(PictureDelivery deliver) {
+    portal_.Take(
+        [deliver = std::move(deliver)](const DesktopPicture& answer) {
+            if (answer.image.isNull()) {
+                deliver({nullptr, answer.failure.toStdString()});
+                return;
+            }
+            deliver(WindowAlone(answer.image));
+        },
+        /*userPicks=*/true);
+}

@@ -1,0 +1,48 @@
+// Pictures that only a compositor's own interface gives, for the shots that ask for them:
+//   the active window with its frame (window mode)
+//     KWin:      ScreenShot2 CaptureActiveWindow, the window alone, its shadow cut off;
+//     sway:      the focused node of the layout tree, cut out of a picture of the screen;
+//     elsewhere: the Screenshot portal's dialog, in which the user picks the window;
+//   the pointer drawn in: KWin's include-cursor (elsewhere the ordinary screen path decides).
+// A KWin that refuses (a program not installed with its desktop entry) gives way to the
+// next best: the portal's dialog for a window, the screen without the pointer otherwise.
+#pragma once
+
+#include "kwin_screenshot.h"
+#include "platform/screen_source.h"
+#include "screenshot_portal.h"
+
+#include <functional>
+#include <optional>
+
+enum class Compositor { KWin, Sway, Other };
+
+// The compositor of this session: sway by its IPC socket, KWin by its name on the session bus.
+Compositor RunningCompositor();
+
+class CompositorPictures {
+public:
+    // The ordinary picture of the whole primary screen.
+    using ScreenRequest = std::function<void(PictureDelivery)>;
+
+    CompositorPictures(ScreenshotPortal& portal, ScreenRequest wholeScreen);
+
+    // Whether `request` asks for something this compositor gives through its own interface.
+    bool Takes(const PictureRequest& request);
+    // Delivers the picture for a request it takes, once, from the event loop.
+    void RequestPicture(const PictureRequest& request, PictureDelivery deliver);
+    // Whether a shot with the pointer gets it here.
+    bool DrawsPointer();
+
+private:
+    Compositor Running();
+    void KWinWindow(bool withPointer, PictureDelivery deliver);
+    void KWinScreenWithPointer(PictureDelivery deliver);
+    void SwayWindow(PictureDelivery deliver);
+    void UserPicksWindow(PictureDelivery deliver);
+
+    ScreenshotPortal& portal_;
+    ScreenRequest wholeScreen_;
+    std::optional<Compositor> compositor_;  // found at the first request: the bus may not be up before
+    std::optional<KWinScreenshot> kwin_;  // made with the compositor
+};

@@ -1,0 +1,51 @@
+// The whole program under test on a Wayland rig: a private copy of the built program in a
+// fresh folder (its settings file and shots land there), started and stopped by the test.
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <string>
+
+namespace wayland_rig {
+
+class ProgramCopy {
+public:
+    ProgramCopy();
+    ~ProgramCopy();
+
+    // The folder, ending in "/".
+    const QString& Folder() const { return folder_; }
+    QString SettingsPath() const { return folder_ + QStringLiteral("pictavan.ini"); }
+    void WriteSettings(const QByteArray& text) const;
+    QByteArray ReadSettings() const;
+
+    // Settings for BMP True shots into this folder in `mode` (Full, Window, Cut, Area),
+    // starting in the tray or not, the Print key notice seen.
+    QByteArray ShotSettings(const char* mode, bool inTray) const;
+
+    void Start();
+    bool Running() { return process_.state() == QProcess::Running; }
+    // Everything the program has written so far.
+    std::string Output();
+
+    // Runs this copy once more with `arguments` (e.g. --shot) and returns its exit code.
+    int RunAgain(const QStringList& arguments) const;
+
+    // The shot file `name` of this folder once it is whole, read by Qt's own reader; null
+    // when it did not come in time.
+    QImage WaitForShot(const QString& name) const;
+
+private:
+    QString Program() const { return folder_ + QStringLiteral("pictavan"); }
+
+    QTemporaryDir temp_;
+    QString folder_;
+    QProcess process_;
+    std::string output_;
+};
+
+}  // namespace wayland_rig
