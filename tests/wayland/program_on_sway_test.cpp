@@ -34,8 +34,8 @@ TEST(ProgramOnSway, TheNoticeAboutThePrintKeyComesOnce) {
     ProgramCopy program;
     program.WriteSettings("[Flags]\r\nGIF=1\r\n");
     program.Start();
-    // The notice is a box of its own before the main window.
-    ASSERT_TRUE(PollUntil([] { return WindowTitles() == QStringList{QStringLiteral("Information")}; }))
+    // The notice is a box of its own, once the desktop has said it offers no key.
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Information")); }))
         << "no notice; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString() << "\n"
         << program.Output();
     // wtype's keyboard is the seat's only one: the pause lets the box bind it first.
@@ -43,8 +43,9 @@ TEST(ProgramOnSway, TheNoticeAboutThePrintKeyComesOnce) {
                                                 QStringLiteral("Return")})
                   .status,
               0);
-    ASSERT_TRUE(PollUntil([] { return Shows(kMainTitle); })) << program.Output();
-    EXPECT_TRUE(program.ReadSettings().contains("AvisoPrintScreen=1")) << program.ReadSettings().toStdString();
+    ASSERT_TRUE(PollUntil([] { return WindowTitles() == QStringList{kMainTitle}; })) << program.Output();
+    EXPECT_TRUE(PollUntil([&] { return program.ReadSettings().contains("AvisoPrintScreen=1"); }))
+        << program.ReadSettings().toStdString();
     EXPECT_TRUE(program.ReadSettings().contains("GIF=1")) << "the user's settings were lost";
 }
 

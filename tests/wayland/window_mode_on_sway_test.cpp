@@ -21,8 +21,8 @@ QList<QRect> RingAround(const QRect& frame) {
 }
 
 TEST(WindowModeOnSway, TheShotIsTheFocusedWindowWithItsTitleBarAndBorders) {
-    ASSERT_TRUE(SwayCommand(QStringLiteral("for_window [title=\"janela conhecida\"] floating enable, border normal %1")
-                                .arg(kBorder)));
+    ASSERT_TRUE(SwayCommand(
+        QStringLiteral("for_window [title=\"janela conhecida\"] \"floating enable, border normal %1\"").arg(kBorder)));
     KnownWindow window;
     window.show();
     ProgramCopy program;
