@@ -24,8 +24,8 @@ public:
     QByteArray ReadSettings() const;
 
     // Settings for BMP True shots into this folder in `mode` (Full, Window, Cut, Area),
-    // starting in the tray or not, the Print key notice seen.
-    QByteArray ShotSettings(const char* mode, bool inTray) const;
+    // starting in the tray or not, with the pointer or not, the Print key notice seen.
+    QByteArray ShotSettings(const char* mode, bool inTray, bool withPointer = false) const;
 
     void Start();
     bool Running() { return process_.state() == QProcess::Running; }
