@@ -1,8 +1,11 @@
 // The Screenshot portal client against a stand-in portal on a private bus: the answers a
 // real portal may give (granted, cancelled, failed, none, no portal at all, an answer that
 // overtakes the call's reply) each end in a picture or in the user's message, never both.
-// The real portal is exercised on the sway rig.
+// Window mode where the compositor tells no window goes through the portal's dialog. The real
+// portal is exercised on the sway rig.
 #include "platform/wayland/screenshot_portal.h"
+
+#include "platform/wayland/compositor_pictures.h"
 
 #include "private_bus.h"
 #include "unit/test_files.h"
@@ -19,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <optional>
 
@@ -170,6 +174,41 @@ TEST_F(ScreenshotPortalTest, EveryOtherAnswerIsTheUsersMessageAndNoPicture) {
         EXPECT_EQ(picture->failure.toStdString(), c.message.toStdString()) << c.what;
         Reset();
     }
+}
+
+// On a desktop whose compositor tells no window, window mode asks the portal's dialog, and
+// what the user picked is the window; the pointer is left to the ordinary screen path.
+TEST_F(ScreenshotPortalTest, WindowModeElsewhereIsWhatTheUserPicksInThePortalsDialog) {
+    ASSERT_TRUE(bus_.Running());
+    WritePicture();
+    FakeScreenshotPortal& portal = OfferPortal(Answer::Grant);
+    ScreenshotPortal client(bus_.Connect(QStringLiteral("client")));
+    bool screenAsked = false;
+    CompositorPictures pictures(client, [&](PictureDelivery) { screenAsked = true; }, Compositor::Other);
+    EXPECT_FALSE(pictures.Takes({.pointer = true, .activeWindow = false}));
+    ASSERT_TRUE(pictures.Takes({.pointer = true, .activeWindow = true}));
+
+    std::optional<PictureResult> result;
+    QEventLoop loop;
+    pictures.RequestPicture({.pointer = true, .activeWindow = true}, [&](PictureResult delivered) {
+        result = std::move(delivered);
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_TRUE(result && result->picture) << (result ? result->failure : "no answer");
+    EXPECT_FALSE(screenAsked);
+    EXPECT_EQ(portal.LastOptions().value(QStringLiteral("interactive")), QVariant(true));
+    const IScreenPicture& picture = *result->picture;
+    EXPECT_EQ(picture.ActiveWindow(), (TRect{0, 0, 4, 3}));
+    EXPECT_EQ(picture.Pointer(), std::nullopt);
+    TBitmap window;
+    window.SetWidth(4);
+    window.SetHeight(3);
+    window.SetPixelFormat(TPixelFormat::Bits24);
+    picture.CopyRect({0, 0, 4, 3}, window);
+    const std::uint8_t* corner = window.ScanLine(2) + 3 * 3;  // B, G, R
+    EXPECT_EQ((std::array<int, 3>{corner[2], corner[1], corner[0]}), (std::array<int, 3>{200, 100, 50}));
 }
 
 }  // namespace

@@ -44,14 +44,13 @@ Compositor RunningCompositor() {
     return Compositor::Other;
 }
 
-CompositorPictures::CompositorPictures(ScreenshotPortal& portal, ScreenRequest wholeScreen)
-    : portal_(portal), wholeScreen_(std::move(wholeScreen)) {}
+CompositorPictures::CompositorPictures(ScreenshotPortal& portal, ScreenRequest wholeScreen,
+                                       std::optional<Compositor> compositor)
+    : portal_(portal), wholeScreen_(std::move(wholeScreen)), compositor_(compositor) {}
 
 Compositor CompositorPictures::Running() {
-    if (!compositor_) {
-        compositor_ = RunningCompositor();
-        if (*compositor_ == Compositor::KWin) kwin_.emplace();
-    }
+    if (!compositor_) compositor_ = RunningCompositor();
+    if (*compositor_ == Compositor::KWin && !kwin_) kwin_.emplace();
     return *compositor_;
 }
 

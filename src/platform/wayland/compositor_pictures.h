@@ -25,7 +25,9 @@ public:
     // The ordinary picture of the whole primary screen.
     using ScreenRequest = std::function<void(PictureDelivery)>;
 
-    CompositorPictures(ScreenshotPortal& portal, ScreenRequest wholeScreen);
+    // `compositor`: the one of this session when not given, found at the first request.
+    CompositorPictures(ScreenshotPortal& portal, ScreenRequest wholeScreen,
+                       std::optional<Compositor> compositor = std::nullopt);
 
     // Whether `request` asks for something this compositor gives through its own interface.
     bool Takes(const PictureRequest& request);
