@@ -31,6 +31,11 @@ if ! report=$(desktop-file-validate "$entry" 2>&1) || grep -qE 'error|warning' <
 fi
 grep -qx "Icon=$app_id" "$entry" || fail "the entry's icon is not $app_id"
 grep -qx 'Exec=pictavan --shot' "$entry" || fail "the entry has no action running pictavan --shot"
+# KWin answers ScreenShot2 (window mode, the pointer) only to a program whose entry, named by
+# its application id, lists the interface in its main group.
+sed -n '/^\[Desktop Entry\]/,/^\[Desktop Action/p' "$entry" |
+  grep -qx 'X-KDE-DBUS-Restricted-Interfaces=org.kde.KWin.ScreenShot2' ||
+  fail "the entry does not let KWin's ScreenShot2 answer"
 
 # The metainfo alone, and the tree as a software centre sees it (entry, icon, metainfo).
 appstreamcli validate --no-net "$share/metainfo/$app_id.metainfo.xml" || fail "appstreamcli validate"
