@@ -53,7 +53,7 @@ TEST_F(WaylandScreenSourceTest, SaysWhatItCanDeliver) {
     const ScreenCapabilities can = source_.Capabilities();
     EXPECT_TRUE(can.wholeScreen);
     EXPECT_TRUE(can.frozenPicture);
-    EXPECT_FALSE(can.activeWindow);
+    EXPECT_TRUE(can.activeWindow) << "sway tells the focused window";
     EXPECT_FALSE(can.pointer);
     EXPECT_EQ(source_.PointerPosition(), std::nullopt);
 }
