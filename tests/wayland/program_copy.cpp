@@ -31,8 +31,8 @@ QByteArray ProgramCopy::ReadSettings() const {
 }
 
 QByteArray ProgramCopy::ShotSettings(const char* mode, bool inTray, bool withPointer) const {
-    QByteArray text = "[Flags]\r\nBMP256=0\r\nBMPTrue=1\r\nGIF=0\r\nJPG=0\r\n[Diretorio]\r\nDestino=" + folder_.toUtf8() +
-                      "\r\n[Config]\r\n";
+    QByteArray text = "[Flags]\r\nBMP256=0\r\nBMPTrue=1\r\nGIF=0\r\nJPG=0\r\n";
+    text += "[Diretorio]\r\nDestino=" + folder_.toUtf8() + "\r\n[Config]\r\n";
     for (const char* key : {"Full", "Window", "Cut", "Area"})
         text += QByteArray(key) + (qstrcmp(key, mode) == 0 ? "=1\r\n" : "=0\r\n");
     text += inTray ? "Tray=1\r\n" : "Tray=0\r\n";

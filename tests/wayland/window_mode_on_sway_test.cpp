@@ -29,7 +29,8 @@ TEST(WindowModeOnSway, TheShotIsTheFocusedWindowWithItsTitleBarAndBorders) {
     program.WriteSettings(program.ShotSettings("Window", /*inTray=*/true));
     program.Start();
     // The program's window comes and goes to the tray; the known window gets the focus back.
-    ASSERT_TRUE(PollUntil([] { return !TrayItems().isEmpty() && !WindowTitles().contains(QStringLiteral("Orvik Pictavan")); }))
+    ASSERT_TRUE(PollUntil(
+        [] { return !TrayItems().isEmpty() && !WindowTitles().contains(QStringLiteral("Orvik Pictavan")); }))
         << program.Output();
     ASSERT_TRUE(SwayCommand(QStringLiteral("[title=\"janela conhecida\"] focus")));
     QImage screen;

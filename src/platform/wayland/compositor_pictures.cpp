@@ -75,28 +75,29 @@ void CompositorPictures::RequestPicture(const PictureRequest& request, PictureDe
 }
 
 void CompositorPictures::KWinWindow(bool withPointer, PictureDelivery deliver) {
-    kwin_->CaptureActiveWindow({.includeDecoration = true, .includeCursor = withPointer},
-                               [this, deliver = std::move(deliver)](const WindowPicture& answer) mutable {
-                                   if (answer.image.isNull()) {
-                                       qWarning().noquote() << "KWin gave no window:" << answer.failure;
-                                       UserPicksWindow(std::move(deliver));
-                                       return;
-                                   }
-                                   deliver(WindowAlone(WithoutShadow(answer.image)));
-                               });
+    auto answered = [this, deliver = std::move(deliver)](const WindowPicture& answer) mutable {
+        if (answer.image.isNull()) {
+            qWarning().noquote() << "KWin gave no window:" << answer.failure;
+            UserPicksWindow(std::move(deliver));
+            return;
+        }
+        deliver(WindowAlone(WithoutShadow(answer.image)));
+    };
+    kwin_->CaptureActiveWindow({.includeDecoration = true, .includeCursor = withPointer}, std::move(answered));
 }
 
 void CompositorPictures::KWinScreenWithPointer(PictureDelivery deliver) {
+    auto answered = [this, deliver = std::move(deliver)](const WindowPicture& answer) mutable {
+        if (answer.image.isNull()) {
+            qWarning().noquote() << "KWin gave no screen:" << answer.failure;
+            wholeScreen_(std::move(deliver));
+            return;
+        }
+        deliver({std::make_unique<ImagePicture>(answer.image), {}});
+    };
     const QScreen* primary = QGuiApplication::primaryScreen();
     kwin_->CaptureScreen(primary ? primary->name() : QString(), {.includeDecoration = false, .includeCursor = true},
-                         [this, deliver = std::move(deliver)](const WindowPicture& answer) mutable {
-                             if (answer.image.isNull()) {
-                                 qWarning().noquote() << "KWin gave no screen:" << answer.failure;
-                                 wholeScreen_(std::move(deliver));
-                                 return;
-                             }
-                             deliver({std::make_unique<ImagePicture>(answer.image), {}});
-                         });
+                         std::move(answered));
 }
 
 // The window that has the focus when the shot is asked for, in the picture that comes next.

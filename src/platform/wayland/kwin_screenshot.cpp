@@ -131,8 +131,9 @@ void KWinScreenshot::Capture(const QString& method, QVariantList leadingArgument
         return;
     }
     auto* job = new CaptureJob(fds[0], std::move(done), timeoutMs_);
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
-                                                       QStringLiteral("org.kde.KWin.ScreenShot2"), method);
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(QStringLiteral("org.kde.KWin"), QStringLiteral("/org/kde/KWin/ScreenShot2"),
+                                       QStringLiteral("org.kde.KWin.ScreenShot2"), method);
     const QVariantMap callOptions{{QStringLiteral("include-decoration"), options.includeDecoration},
                                   {QStringLiteral("include-cursor"), options.includeCursor},
                                   {QStringLiteral("native-resolution"), true}};

@@ -1,7 +1,7 @@
 // The active window, frame included, or one output, through KWin's org.kde.KWin.ScreenShot2
-// interface (Plasma 5.24 and later), with the pointer drawn in when asked. KWin answers only programs whose installed desktop entry lists the
-// interface in X-KDE-DBUS-Restricted-Interfaces. The pixels come raw through a pipe we
-// hand over; the answer comes asynchronously.
+// interface (Plasma 5.24 and later), with the pointer drawn in when asked. KWin answers only
+// programs whose installed desktop entry lists the interface in X-KDE-DBUS-Restricted-Interfaces.
+// The pixels come raw through a pipe we hand over; the answer comes asynchronously.
 #pragma once
 
 #include <QDBusConnection>
