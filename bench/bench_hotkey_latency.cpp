@@ -16,6 +16,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/jpeg_image.h"
 #include "imaging/screen_copy.h"
+#include "program_in_tray.h"
 #include "ratio_report.h"
 #include "rig_display.h"
 #include "screen_picture.h"
@@ -26,38 +27,23 @@
 #include <xcb/xtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <memory>
 #include <optional>
-#include <poll.h>
-#include <spawn.h>
 #include <string>
-#include <sys/inotify.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using Clock = BenchClock;
 
 constexpr int kWidth = 1920, kHeight = 1080;
 constexpr xcb_keysym_t kPrintKeysym = 0xff61;
-constexpr auto kAnswerTimeout = std::chrono::seconds(20);
-// After a file is closed the program still previews and counts the shot; a press before it
-// is ready again would be dropped, as any press during a shot is. On a busy machine, and
-// after the first shot of a run above all, that takes a few hundred milliseconds.
-constexpr auto kSettleAfterShot = std::chrono::milliseconds(500);
 constexpr int kPresses = 20;
 constexpr int kFloorRuns = 50;
 constexpr int kJpegRuns = 10;
@@ -77,11 +63,6 @@ const Format kFormats[] = {
 constexpr double kFirstShotTarget = 2.0;
 // Asking the running program must cost well under a whole grabbing program's run.
 constexpr double kShotCommandTarget = 0.5;
-
-fs::path BuiltProgram() {
-    const char* fromEnvironment = std::getenv("PICTAVAN_PROGRAM");
-    return fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment) : fs::path(PICTAVAN_PROGRAM);
-}
 
 // Our own connection: the picture on the root, the key presses and the floor's grabs.
 class Display {
@@ -119,165 +100,29 @@ Display& X() {
     return display;
 }
 
-// Starts a command, looked up on PATH, with the given file actions; its pid, or 0.
-pid_t Spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions) {
-    std::vector<std::string> args = argv;
-    std::vector<char*> pointers;
-    for (std::string& a : args) pointers.push_back(a.data());
-    pointers.push_back(nullptr);
-    pid_t pid = 0;
-    return posix_spawnp(&pid, pointers[0], actions, nullptr, pointers.data(), environ) == 0 ? pid : 0;
-}
-
-// Runs a command-line tool; its standard output.
-std::string ToolOutput(const std::vector<std::string>& argv) {
-    int ends[2];
-    if (pipe(ends) != 0) return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, ends[0]);
-    // A window that goes away between the search and its look at it makes xdotool complain.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const pid_t pid = Spawn(argv, &actions);
-    const bool spawned = pid > 0;
-    posix_spawn_file_actions_destroy(&actions);
-    close(ends[1]);
-    std::string output;
-    char buffer[512];
-    for (ssize_t n; spawned && (n = read(ends[0], buffer, sizeof buffer)) > 0;) output.append(buffer, std::size_t(n));
-    close(ends[0]);
-    if (spawned) waitpid(pid, nullptr, 0);
-    return output;
-}
-
-// Starts a command with its output thrown away and waits for it; false when it did not
-// run or did not end with 0.
-bool RunQuietly(const std::vector<std::string>& argv) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    const pid_t pid = Spawn(argv, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = -1;
-    if (pid > 0) waitpid(pid, &status, 0);
-    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// The program in a folder of its own, started with a settings file that chooses the format,
-// the whole screen, that folder as the destination and the start in the tray.
-class RunningProgram {
+// The program of this format, with its presses of Print.
+class RunningProgram : public ProgramInTray {
 public:
-    explicit RunningProgram(const Format& format) : format_(format) {
-        char pattern[] = "/tmp/pictavan-latency-XXXXXX";
-        folder_ = mkdtemp(pattern);
-        program_ = folder_ / "pictavan";
-        fs::copy_file(BuiltProgram(), program_);
-        std::ofstream settings(folder_ / "pictavan.ini");
-        settings << "[Flags]\n";
-        for (const Format& f : kFormats) settings << f.key << "=" << (f.key == format.key) << "\n";
-        settings << "JPGQuality=100\n[Diretorio]\nDestino=" << folder_.string() << "/\n"
-                 << "[Config]\nFull=1\nTray=1\n";
-        settings.close();
-        const std::string path = program_.string();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder_ / "output.log").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
-        posix_spawn_file_actions_destroy(&actions);
-        watch_ = inotify_init1(IN_CLOEXEC);
-        inotify_add_watch(watch_, folder_.c_str(), IN_CLOSE_WRITE);
-    }
-    ~RunningProgram() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(watch_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
+    explicit RunningProgram(const Format& format) : ProgramInTray(format.key, format.extension) {}
 
     // In the tray: its icon is the one visible window of its class, the main window hidden.
     bool WaitUntilInTray() {
-        const auto deadline = Clock::now() + kAnswerTimeout;
-        const std::string pid = std::to_string(pid_);
-        while (Clock::now() < deadline) {
+        const std::string pid = std::to_string(Pid());
+        return WaitUntil([&] {
             const bool mainShown =
                 !ToolOutput({"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--name", "^Orvik Pictavan$"})
                      .empty();
             const bool classShown =
                 !ToolOutput({"xdotool", "search", "--all", "--onlyvisible", "--pid", pid, "--classname", "pictavan"})
                      .empty();
-            if (!mainShown && classShown) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+            return !mainShown && classShown;
+        });
     }
 
     // One press of Print; the time until the shot file was closed, or nothing.
     std::optional<double> PressAndTime(xcb_keycode_t print) {
         return AskAndTime([print] { return X().PressKey(print); });
     }
-
-    // One run of `pictavan --shot`, timed from its start to the closed shot file (its own
-    // exit, and its acceptance, awaited too), or nothing.
-    std::optional<double> ShotCommandAndTime() {
-        bool accepted = false;
-        std::thread command;
-        const std::optional<double> seconds = AskAndTime([&] {
-            const Clock::time_point started = Clock::now();
-            command = std::thread([&] { accepted = RunQuietly({program_.string(), "--shot"}); });
-            return started;
-        });
-        command.join();
-        return accepted ? seconds : std::nullopt;
-    }
-
-    fs::path Folder() const { return folder_; }
-
-private:
-    // `ask` asks for one shot and gives the moment it asked; the time from then until the
-    // shot file was closed, or nothing.
-    template <class Ask>
-    std::optional<double> AskAndTime(Ask ask) {
-        const std::string name = std::string("shot0000") + format_.extension;
-        const Clock::time_point asked = ask();
-        const std::optional<Clock::time_point> closed = WaitForClose(name);
-        if (!closed) return std::nullopt;
-        const double seconds = std::chrono::duration<double>(*closed - asked).count();
-        // The next shot takes the same number again, so every request costs the same search.
-        fs::remove(folder_ / name);
-        std::this_thread::sleep_for(kSettleAfterShot);
-        return seconds;
-    }
-
-    std::optional<Clock::time_point> WaitForClose(const std::string& name) {
-        alignas(inotify_event) char buffer[4096];
-        const auto deadline = Clock::now() + kAnswerTimeout;
-        while (Clock::now() < deadline) {
-            pollfd ready{watch_, POLLIN, 0};
-            if (poll(&ready, 1, 100) <= 0) continue;
-            const Clock::time_point seen = Clock::now();
-            const ssize_t n = read(watch_, buffer, sizeof buffer);
-            for (ssize_t at = 0; at < n;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-                if (event->len > 0 && name == event->name) return seen;
-                at += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        return std::nullopt;
-    }
-
-    const Format& format_;
-    fs::path folder_;
-    fs::path program_;
-    pid_t pid_ = 0;
-    int watch_ = -1;
 };
 
 void BM_Floor(benchmark::State& state) {

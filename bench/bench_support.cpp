@@ -47,15 +47,26 @@ void RegisterManualTimedAt(const std::vector<NamedBenchmark>& benchmarks, const 
             ->Unit(benchmark::kMillisecond);
 }
 
+void TimeBestOfTimedRuns(benchmark::State& state, const std::function<std::optional<double>()>& timedRun, int runs,
+                         const char* failure) {
+    for (auto _ : state) {
+        std::optional<double> best;
+        for (int i = 0; i < runs; ++i) {
+            const std::optional<double> seconds = timedRun();
+            if (!seconds) {
+                state.SkipWithError(failure);
+                return;
+            }
+            best = std::min(best.value_or(*seconds), *seconds);
+        }
+        state.SetIterationTime(*best);
+    }
+}
+
 void TimeBestOf(benchmark::State& state, const std::function<void()>& work, int runs) {
-    const auto secondsOf = [&] {
+    TimeBestOfTimedRuns(state, [&]() -> std::optional<double> {
         const auto start = std::chrono::steady_clock::now();
         work();
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    };
-    for (auto _ : state) {
-        double best = secondsOf();
-        for (int i = 1; i < runs; ++i) best = std::min(best, secondsOf());
-        state.SetIterationTime(best);
-    }
+    }, runs, "");
 }

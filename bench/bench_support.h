@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,3 +53,7 @@ void RegisterManualTimedAt(const std::vector<NamedBenchmark>& benchmarks, const 
 // Times `work` by wall clock for each iteration of `state`, reporting the best of `runs` runs
 // (the machines are shared: other programs slow single runs down). For manual timing.
 void TimeBestOf(benchmark::State& state, const std::function<void()>& work, int runs);
+// The same for runs that time themselves (their seconds, or nothing when one failed: the
+// benchmark then stops with `failure`).
+void TimeBestOfTimedRuns(benchmark::State& state, const std::function<std::optional<double>()>& timedRun, int runs,
+                         const char* failure);

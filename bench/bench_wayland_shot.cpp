@@ -1,8 +1,14 @@
-// A shot on a Wayland session, at 1920x1080: the picture through the Screenshot portal, the
-// primary output cut out into the work bitmap and a BMP True file written. Beside it, in the
-// same run:
+// A shot on a Wayland session, at 1920x1080: `pictavan --shot` asking the program in the
+// tray, from the command's start to the closed BMP True file (the picture through the
+// Screenshot portal, the primary output cut out into the work bitmap, the file written).
+// Beside it, in the same run:
 //   - the floor of this path: a bare Screenshot portal call (request to answer, the file
-//     left unread);
+//     removed unread, as a shot removes it: a file left behind is truncated by the next
+//     call, which costs the file system more than writing a new one);
+//   - the start of the command alone: `pictavan --version`, whole process (the part of the
+//     shot that a program already running does not pay);
+//   - the same shot in this process, without the program and its command (what the
+//     program adds shows as the difference);
 //   - the compositor-native grab: grim writing a PPM, whole process.
 // Wall-clock time; each iteration keeps the best of a few runs (shared, loaded machines).
 //
@@ -12,10 +18,15 @@
 #include "imaging/bitmap.h"
 #include "platform/wayland/portal_request.h"
 #include "platform/wayland/wayland_screen_source.h"
+#include "program_in_tray.h"
 #include "ratio_report.h"
 
 #include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
 #include <QEventLoop>
+#include <QFile>
+#include <QUrl>
 #include <QGuiApplication>
 
 #include <benchmark/benchmark.h>
@@ -42,6 +53,7 @@ void BM_BarePortalCall(benchmark::State& state) {
                              QStringLiteral("Screenshot"), {QString(), QVariantMap{{QStringLiteral("interactive"), false}}},
                              60000, [&](const PortalAnswer& answer) {
                                  granted = answer.outcome == PortalAnswer::Outcome::Granted;
+                                 QFile::remove(QUrl(answer.results.value(QStringLiteral("uri")).toString()).toLocalFile());
                                  loop.quit();
                              });
         loop.exec();
@@ -61,7 +73,36 @@ void BM_GrimPpm(benchmark::State& state) {
     }, kRunsPerIteration);
 }
 
-void BM_ShotBMPTrue(benchmark::State& state) {
+void BM_CommandStart(benchmark::State& state) {
+    const std::string program = PICTAVAN_PROGRAM;
+    TimeBestOfTimedRuns(state, [&]() -> std::optional<double> {
+        const auto start = BenchClock::now();
+        if (!RunQuietly({program, "--version"})) return std::nullopt;
+        return std::chrono::duration<double>(BenchClock::now() - start).count();
+    }, kRunsPerIteration, "pictavan --version did not run");
+}
+
+// An icon on the bar: the program is in the tray (the bar's StatusNotifierWatcher knows it).
+bool IconOnTheBar() {
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.freedesktop.DBus.Properties"));
+    const QDBusReply<QVariant> items = watcher.call(QStringLiteral("Get"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+                                                    QStringLiteral("RegisteredStatusNotifierItems"));
+    return items.isValid() && !items.value().toStringList().isEmpty();
+}
+
+// pictavan --shot to the program in the tray; its first shot is left out.
+void BM_ShotCommandBMPTrue(benchmark::State& state) {
+    ProgramInTray program("BMPTrue", ".BMP");
+    if (!program.WaitUntil(IconOnTheBar) || !program.ShotCommandAndTime()) {
+        state.SkipWithError("pictavan --shot gave no shot file (is the rig's bar running?)");
+        return;
+    }
+    TimeBestOfTimedRuns(state, [&] { return program.ShotCommandAndTime(); }, kRunsPerIteration,
+                        "no shot file after pictavan --shot");
+}
+
+void BM_ShotInProcessBMPTrue(benchmark::State& state) {
     WaylandScreenSource source;
     TBitmap shot;
     shot.SetPixelFormat(TPixelFormat::Bits24);
@@ -91,11 +132,20 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     for (const auto& [name, function] : std::initializer_list<std::pair<const char*, void (*)(benchmark::State&)>>{
-             {"BM_BarePortalCall", BM_BarePortalCall}, {"BM_GrimPpm", BM_GrimPpm}, {"BM_ShotBMPTrue", BM_ShotBMPTrue}})
+             {"BM_BarePortalCall", BM_BarePortalCall},
+             {"BM_GrimPpm", BM_GrimPpm},
+             {"BM_ShotInProcessBMPTrue", BM_ShotInProcessBMPTrue},
+             {"BM_ShotCommandBMPTrue", BM_ShotCommandBMPTrue},
+             {"BM_CommandStart", BM_CommandStart}})
         benchmark::RegisterBenchmark(name, function)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
     const std::string suffix = "/min_time:1.000/manual_time";
     const int result = RunBenchmarksWithRatios({
-        {"BMPTrue shot 1920x1080 / bare Screenshot portal call", "BM_ShotBMPTrue" + suffix, "BM_BarePortalCall" + suffix, 1.3},
+        {"pictavan --shot to BMPTrue file 1920x1080 / bare Screenshot portal call", "BM_ShotCommandBMPTrue" + suffix,
+         "BM_BarePortalCall" + suffix, 1.3},
+        {"BMPTrue shot in this process / bare Screenshot portal call", "BM_ShotInProcessBMPTrue" + suffix,
+         "BM_BarePortalCall" + suffix, 1.3},
+        {"pictavan --version process (the command's start) / bare Screenshot portal call", "BM_CommandStart" + suffix,
+         "BM_BarePortalCall" + suffix, 0.2},
         {"bare Screenshot portal call / grim -t ppm process", "BM_BarePortalCall" + suffix, "BM_GrimPpm" + suffix, 2.0},
     });
     std::filesystem::remove_all(BenchDir());

@@ -2,7 +2,7 @@
 # Builds and runs every benchmark, each printing its ratios to a floor or peer measured in the
 # same run, then the conversion and whole-shot benchmarks once more on one processor
 # (taskset -c 0), so that the gain from the second core shows on its own. The X benchmarks
-# run on the test desktop. Prints the load average first: the figures only mean something
+# run on the test desktop, the Wayland one on the sway rig (one rig at a time). Prints the load average first: the figures only mean something
 # beside it.
 #
 #   scripts/bench.sh [REPETITIONS]     (default 3; each ratio is taken from the best ones)
@@ -12,7 +12,7 @@ repetitions="${1:-3}"
 build=build
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_imaging bench_gif bench_jpeg bench_shot bench_hotkey_latency \
-  bench_x11_grab selection_owner
+  bench_x11_grab selection_owner bench_wayland_shot known_background
 bin="$build/bin"
 export PICTAVAN_SELECTION_OWNER="$bin/selection_owner"
 rig=tests/e2e/with-rig.sh
@@ -32,6 +32,10 @@ section "Print to closed file, in the tray"
 "$rig" "$bin/bench_hotkey_latency"
 section "Print to closed file, in the tray, busy screen"
 PICTAVAN_BENCH_SCREEN=busy "$rig" "$bin/bench_hotkey_latency"
+
+section "pictavan --shot to closed file on Wayland (sway rig)"
+flock /tmp/wayland-rig.lock tests/wayland/with-sway.sh --bg "$build/tests/wayland/known_background.png" \
+  "$bin/bench_wayland_shot" "${reps[@]}"
 
 section "one processor: conversions"
 taskset -c 0 "$bin/bench_imaging" "${reps[@]}" --benchmark_filter='Memcpy|Convert|NearestTable'

@@ -11,6 +11,8 @@ RUN_PACKAGES=(
   build-essential cmake pkg-config
   # libraries the program links
   qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libjpeg62-turbo-dev
+  # the toolkit's Wayland connection: its platform native interface and libwayland-client
+  qt6-base-private-dev libwayland-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev
   libpipewire-0.3-dev
   # fonts the windows are drawn with (Arial-compatible metrics)

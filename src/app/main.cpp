@@ -38,7 +38,7 @@ std::unique_ptr<IDesktop> OpenDesktop(const PlatformChoice& choice) {
             return nullptr;
         }
     case Backend::Wayland:
-        return std::make_unique<WaylandDesktop>();
+        return std::make_unique<WaylandDesktop>(QStringLiteral(PICTAVAN_APP_ID));
     case Backend::Null:
         return std::make_unique<NullDesktop>();
     case Backend::Refused:
@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     desktop->Instances().Claim(kRunningTitle);
     bus.ServeShotRequests([] { return Form1 && Form1->AcceptShotRequest(); });
     bus.Claim(kRunningTitle);
+    desktop->Start();
     app.setQuitOnLastWindowClosed(false);
 
     const FileLayout files = ChooseFileLayout(CurrentFileLayoutFacts());

@@ -15,4 +15,9 @@ public:
     virtual IHotKey& PrintKey() = 0;
     virtual IWindowSystem& Windows() = 0;
     virtual IInstanceChannel& Instances() = 0;
+
+    // Once the application object exists and this process is the running instance, before
+    // any window: whatever the desktop wants to hear from the program first. Returns at
+    // once; an answer, if any, comes through the event loop.
+    virtual void Start() {}
 };

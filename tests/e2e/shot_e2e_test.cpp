@@ -3,6 +3,7 @@
 #include "decoded_shot.h"
 #include "known_picture.h"
 #include "program_under_test.h"
+#include "shot_comparison.h"
 #include "x11/x11_test_support.h"
 
 #include <gtest/gtest.h>
@@ -16,102 +17,20 @@
 namespace e2e {
 namespace {
 
-struct FormatCase {
-    const char* key;        // its flag in the settings file
-    const char* extension;
-};
-
-const FormatCase kBmp256{"BMP256", ".BMP"};
-const FormatCase kBmpTrue{"BMPTrue", ".BMP"};
-const FormatCase kGif{"GIF", ".GIF"};
-const FormatCase kJpg{"JPG", ".JPG"};
-
 // A settings file that puts the main window away from the picture and chooses the format,
 // the capture mode and the destination.
 std::string Settings(const FormatCase& format, const std::string& mode, const std::string& destination) {
     std::ostringstream text;
     text << "[PosWin]\nX=" << kMainWindowLeft << "\nY=" << kMainWindowTop << "\n[Flags]\n";
-    for (const char* key : {"BMP256", "BMPTrue", "GIF", "JPG"}) text << key << "=" << (key == format.key) << "\n";
+    for (const char* key : {"BMP256", "BMPTrue", "GIF", "JPG"}) text << key << "=" << (std::string(key) == format.key) << "\n";
     text << "JPGQuality=100\n[Diretorio]\nDestino=" << destination << "\n[Config]\n";
     for (const char* key : {"Full", "Window", "Cut", "Area"}) text << key << "=" << (key == mode) << "\n";
     return text.str();
 }
 
-std::string Hex(std::uint32_t rgb) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%06X", rgb);
-    return text;
-}
-
-// Every pixel of the picture as the screen shows it, found at the same place in a shot of
-// the whole screen.
-testing::AssertionResult HoldsPictureExactly(const DecodedShot& shot, const ShownPicture& picture) {
-    for (std::int32_t y = kPictureArea.top; y < kPictureArea.bottom; ++y)
-        for (std::int32_t x = kPictureArea.left; x < kPictureArea.right; ++x)
-            if (shot.Rgb(x, y) != picture.At(x, y))
-                return testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): "
-                                                   << Hex(shot.Rgb(x, y)) << " instead of " << Hex(picture.At(x, y));
-    return testing::AssertionSuccess();
-}
-
-// The halftone palette as the colour table, and every pixel of the picture as the index of
-// its nearest colour.
-testing::AssertionResult HoldsPictureAsHalftoneIndices(const DecodedShot& shot, const ShownPicture& picture) {
-    const Palette256& halftone = HalftonePalette();
-    if (!std::equal(shot.palette.begin(), shot.palette.end(), halftone.begin(), halftone.end()))
-        return testing::AssertionFailure() << "the colour table is not the halftone palette";
-    for (std::int32_t y = kPictureArea.top; y < kPictureArea.bottom; ++y)
-        for (std::int32_t x = kPictureArea.left; x < kPictureArea.right; ++x) {
-            const std::uint32_t c = picture.At(x, y);
-            const std::uint8_t nearest = NearestHalftoneIndex(std::uint8_t(c >> 16), std::uint8_t(c >> 8), std::uint8_t(c));
-            if (shot.Index(x, y) != nearest)
-                return testing::AssertionFailure() << "first difference at (" << x << ", " << y << "): index "
-                                                   << int(shot.Index(x, y)) << " instead of " << int(nearest);
-        }
-    return testing::AssertionSuccess();
-}
-
-int ChannelDifference(std::uint32_t a, std::uint32_t b) {
-    int most = 0;
-    for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int(a >> shift & 0xFF) - int(b >> shift & 0xFF)));
-    return most;
-}
-
-double Luma(std::uint32_t rgb) {
-    return 0.299 * double(rgb >> 16 & 0xFF) + 0.587 * double(rgb >> 8 & 0xFF) + 0.114 * double(rgb & 0xFF);
-}
-
-double LumaDifference(std::uint32_t a, std::uint32_t b) { return std::abs(Luma(a) - Luma(b)); }
-
-// A JPEG at quality 100 keeps the smooth ramps within a few levels, except next to their
-// edges, where the decoder's smoothing of the halved chroma reaches across into the
-// neighbours. In the noise the halved chroma cannot follow the colours, but the brightness,
-// kept at full resolution, stays within a fraction of a level on average (a picture moved by
-// one pixel is off by dozens).
-testing::AssertionResult HoldsPictureClosely(const DecodedShot& shot, const ShownPicture& picture) {
-    constexpr int kRampTolerance = 4;
-    constexpr int kRampMargin = 2;
-    constexpr double kNoiseMeanTolerance = 2;
-    const TRect rampInside{kPictureArea.left + kRampMargin, kNoiseBottom + kRampMargin,
-                           kPictureArea.right - kRampMargin, kPictureArea.bottom - kRampMargin};
-    double noiseDifference = 0;
-    std::int64_t noisePixels = 0;
-    for (std::int32_t y = kPictureArea.top; y < kPictureArea.bottom; ++y)
-        for (std::int32_t x = kPictureArea.left; x < kPictureArea.right; ++x) {
-            const int difference = ChannelDifference(shot.Rgb(x, y), picture.At(x, y));
-            const bool inRamps = x >= rampInside.left && x < rampInside.right && y >= rampInside.top &&
-                                 y < rampInside.bottom;
-            if (y < kNoiseBottom) {
-                noiseDifference += LumaDifference(shot.Rgb(x, y), picture.At(x, y));
-                ++noisePixels;
-            } else if (inRamps && difference > kRampTolerance) {
-                return testing::AssertionFailure() << "ramp pixel (" << x << ", " << y << ") is " << Hex(shot.Rgb(x, y))
-                                                   << " instead of " << Hex(picture.At(x, y));
-            }
-        }
-    const double mean = noiseDifference / double(noisePixels);
-    if (mean > kNoiseMeanTolerance) return testing::AssertionFailure() << "noise brightness off by " << mean << " on average";
-    return testing::AssertionSuccess();
+// The known picture as this screen shows it.
+PictureColour Shown(const ShownPicture& picture) {
+    return [&picture](std::int32_t x, std::int32_t y) { return picture.At(x, y); };
 }
 
 class ShotTest : public testing::Test {
@@ -189,15 +108,7 @@ TEST_P(ShotFormat, WholeScreenHoldsThePictureOnTheScreen) {
     ASSERT_EQ(shot.error, "");
     ASSERT_EQ(shot.width, Screen().width_in_pixels);
     ASSERT_EQ(shot.height, Screen().height_in_pixels);
-    if (format.key == kBmpTrue.key) {
-        EXPECT_TRUE(HoldsPictureExactly(shot, *shown_));
-    } else if (format.key == kJpg.key) {
-        EXPECT_TRUE(shot.progressive);
-        EXPECT_TRUE(HoldsPictureClosely(shot, *shown_));
-    } else {
-        ASSERT_TRUE(shot.Indexed());
-        EXPECT_TRUE(HoldsPictureAsHalftoneIndices(shot, *shown_));
-    }
+    EXPECT_TRUE(HoldsPictureAsItsFormatCan(shot, format, {kPictureArea, kNoiseBottom}, Shown(*shown_)));
 }
 
 INSTANTIATE_TEST_SUITE_P(E2e, ShotFormat, testing::Values(kBmp256, kBmpTrue, kGif, kJpg),

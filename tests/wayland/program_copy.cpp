@@ -30,8 +30,11 @@ QByteArray ProgramCopy::ReadSettings() const {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray ProgramCopy::ShotSettings(const char* mode, bool inTray, bool withPointer) const {
-    QByteArray text = "[Flags]\r\nBMP256=0\r\nBMPTrue=1\r\nGIF=0\r\nJPG=0\r\n";
+QByteArray ProgramCopy::ShotSettings(const char* mode, bool inTray, bool withPointer, const char* format) const {
+    QByteArray text = "[Flags]\r\n";
+    for (const char* key : {"BMP256", "BMPTrue", "GIF", "JPG"})
+        text += QByteArray(key) + (qstrcmp(key, format) == 0 ? "=1\r\n" : "=0\r\n");
+    text += "JPGQuality=100\r\n";
     text += "[Diretorio]\r\nDestino=" + folder_.toUtf8() + "\r\n[Config]\r\n";
     for (const char* key : {"Full", "Window", "Cut", "Area"})
         text += QByteArray(key) + (qstrcmp(key, mode) == 0 ? "=1\r\n" : "=0\r\n");
@@ -49,6 +52,11 @@ void ProgramCopy::Start() {
 std::string ProgramCopy::Output() {
     output_ += process_.readAll().toStdString();
     return output_;
+}
+
+std::optional<int> ProgramCopy::WaitForExit() {
+    if (!PollUntil([&] { return process_.state() == QProcess::NotRunning; })) return std::nullopt;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
 }
 
 int ProgramCopy::RunAgain(const QStringList& arguments) const { return RunTool(Program(), arguments).status; }

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <string>
 
 namespace wayland_rig {
@@ -23,12 +24,16 @@ public:
     void WriteSettings(const QByteArray& text) const;
     QByteArray ReadSettings() const;
 
-    // Settings for BMP True shots into this folder in `mode` (Full, Window, Cut, Area),
-    // starting in the tray or not, with the pointer or not, the Print key notice seen.
-    QByteArray ShotSettings(const char* mode, bool inTray, bool withPointer = false) const;
+    // Settings for shots into this folder in `mode` (Full, Window, Cut, Area), starting in the
+    // tray or not, with the pointer or not, the Print key notice seen; in `format` (its flag:
+    // BMP256, BMPTrue, GIF, JPG), JPEGs at quality 100.
+    QByteArray ShotSettings(const char* mode, bool inTray, bool withPointer = false,
+                            const char* format = "BMPTrue") const;
 
     void Start();
     bool Running() { return process_.state() == QProcess::Running; }
+    // Its exit code once it has ended by itself (-1 after a crash), or nothing in time.
+    std::optional<int> WaitForExit();
     // Everything the program has written so far.
     std::string Output();
 
@@ -39,9 +44,10 @@ public:
     // when it did not come in time.
     QImage WaitForShot(const QString& name) const;
 
-private:
+    // The copied program.
     QString Program() const { return folder_ + QStringLiteral("pictavan"); }
 
+private:
     QTemporaryDir temp_;
     QString folder_;
     QProcess process_;

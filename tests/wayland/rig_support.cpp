@@ -77,18 +77,36 @@ bool Pointer(const QStringList& actions) {
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-QStringList WindowTitles() {
+QList<QJsonObject> Windows() {
     const ToolResult tree =
         RunTool(QStringLiteral("swaymsg"), {QStringLiteral("-t"), QStringLiteral("get_tree"), QStringLiteral("-r")});
-    QStringList titles;
+    QList<QJsonObject> windows;
     std::function<void(const QJsonObject&)> walk = [&](const QJsonObject& node) {
         // Containers of programs' windows carry the program's process id.
-        if (node.value(QStringLiteral("pid")).toInt() > 0) titles << node.value(QStringLiteral("name")).toString();
+        if (node.value(QStringLiteral("pid")).toInt() > 0) windows << node;
         for (const char* children : {"nodes", "floating_nodes"})
             for (const QJsonValue& child : node.value(QLatin1String(children)).toArray()) walk(child.toObject());
     };
     walk(QJsonDocument::fromJson(tree.output).object());
+    return windows;
+}
+
+QStringList WindowTitles() {
+    QStringList titles;
+    for (const QJsonObject& window : Windows()) titles << window.value(QStringLiteral("name")).toString();
     return titles;
+}
+
+std::optional<QJsonObject> WindowTitled(const QString& title) {
+    for (const QJsonObject& window : Windows())
+        if (window.value(QStringLiteral("name")).toString() == title) return window;
+    return std::nullopt;
+}
+
+QRect RectOf(const QJsonObject& window) {
+    const QJsonObject rect = window.value(QStringLiteral("rect")).toObject();
+    return {rect.value(QStringLiteral("x")).toInt(), rect.value(QStringLiteral("y")).toInt(),
+            rect.value(QStringLiteral("width")).toInt(), rect.value(QStringLiteral("height")).toInt()};
 }
 
 QStringList TrayItems() {

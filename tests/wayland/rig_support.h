@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QImage>
+#include <QJsonObject>
+#include <QList>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -45,8 +47,14 @@ std::optional<std::string> FirstDifference(const QImage& picture, const QRect& a
 // this process are handled meanwhile, so its own windows see the pointer.
 bool Pointer(const QStringList& actions);
 
-// The windows sway shows, by title, from its layout tree.
+// The programs' windows sway shows, as nodes of its layout tree.
+QList<QJsonObject> Windows();
+// Their titles.
 QStringList WindowTitles();
+// The first window of that title, or nothing.
+std::optional<QJsonObject> WindowTitled(const QString& title);
+// Where a window lies in the layout, from its node.
+QRect RectOf(const QJsonObject& window);
 
 // The StatusNotifierItems the watcher on the session bus knows (the icons in the tray).
 QStringList TrayItems();

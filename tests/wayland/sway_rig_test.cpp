@@ -1,7 +1,9 @@
 // The sway rig itself and the Screenshot portal on it: the compositor shows the known
 // background pixel for pixel, the portal's picture through our client is exact, the
-// virtual pointer clicks where it is told, and Print reaches sway's binding.
+// virtual pointer clicks where it is told, Print reaches sway's binding, and a hidden window
+// is off the screen once the compositor has caught up.
 #include "known_background.h"
+#include "platform/wayland/compositor_sync.h"
 #include "platform/wayland/output_cut.h"
 #include "platform/wayland/screenshot_portal.h"
 #include "rig_support.h"
@@ -11,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -91,6 +94,27 @@ TEST(SwayRig, TheVirtualPointerClicksWhereItIsTold) {
     ASSERT_TRUE(PollUntil([&] { return window.presses.size() >= 2; }));
     EXPECT_EQ(window.presses[0], QPoint(123, 456));
     EXPECT_EQ(window.presses[1], QPoint(1900, 1070));
+}
+
+// Hiding only queues the unmap in the toolkit; a grab made right after the wait, with no event
+// handled in between, no longer shows the window.
+TEST(SwayRig, AHiddenWindowIsOffTheScreenOnceTheCompositorCaughtUp) {
+    constexpr QRgb kCover = 0x336699;
+    QWidget cover;
+    cover.setAutoFillBackground(true);
+    QPalette palette = cover.palette();
+    palette.setColor(QPalette::Window, QColor(kCover));
+    cover.setPalette(palette);
+    cover.showFullScreen();
+    ASSERT_TRUE(PollUntil([] {
+        const QImage screen = GrimPicture();
+        return !screen.isNull() && (screen.pixel(kOutputWidth / 2, kOutputHeight / 2) & 0xFFFFFFu) == kCover;
+    })) << "the window did not show";
+
+    cover.hide();
+    WaitUntilCompositorCaughtUp();
+    const auto difference = FirstDifference(GrimPicture(), kCompareArea);
+    EXPECT_FALSE(difference) << "the window is still on the screen: " << *difference;
 }
 
 // The rig runs with --print-command 'touch $XDG_RUNTIME_DIR/print-pressed'.

@@ -1,11 +1,11 @@
 #include "wayland_desktop.h"
 
+#include "compositor_sync.h"
 #include "global_shortcuts_portal.h"
+#include "portal_registry.h"
 #include "wayland_screen_source.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QEventLoop>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -41,14 +41,14 @@ public:
     bool TrayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
     // Wayland does not let a program place its windows.
     bool PlacesWindows() override { return false; }
-    // Qt sends its queued Wayland requests (a hidden window's unmap) when its event loop
-    // runs; user input waits for later.
-    void WaitUntilHidden(WId) override { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); }
+    // The compositor has handled the unmap once it answers a round trip sent after it; the
+    // next picture it renders, which the portal copies, is without the window.
+    void WaitUntilHidden(WId) override { WaitUntilCompositorCaughtUp(); }
     void MarkMapsNormal(WId) override {}
 };
 
-// Wayland shows a program no other program's windows; the running instance is found by
-// its name on the session bus (not here yet: every start runs).
+// Wayland shows a program no other program's windows: the running instance is found by its
+// name on the session bus, which the start-up checks on every desktop.
 class NoInstanceCheck : public IInstanceChannel {
 public:
     bool OtherInstanceRuns(const std::string&) override { return false; }
@@ -64,10 +64,15 @@ struct WaylandDesktop::Parts {
     NoInstanceCheck instances;
 };
 
-WaylandDesktop::WaylandDesktop() : parts_(std::make_unique<Parts>()) {}
+WaylandDesktop::WaylandDesktop(QString applicationId)
+    : parts_(std::make_unique<Parts>()), applicationId_(std::move(applicationId)) {}
 WaylandDesktop::~WaylandDesktop() = default;
 
 IScreenSource& WaylandDesktop::Screen() { return parts_->screen; }
 IHotKey& WaylandDesktop::PrintKey() { return parts_->printKey; }
 IWindowSystem& WaylandDesktop::Windows() { return parts_->windows; }
 IInstanceChannel& WaylandDesktop::Instances() { return parts_->instances; }
+
+// Portals before 1.19 have no registry; a refusal is logged by the call, and the program
+// goes on without an id either way.
+void WaylandDesktop::Start() { RegisterWithPortal(QDBusConnection::sessionBus(), applicationId_); }
