@@ -73,7 +73,8 @@ bool RunQuietly(const std::vector<std::string>& argv) {
     return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-ProgramInTray::ProgramInTray(std::string formatKey, std::string extension) : extension_(std::move(extension)) {
+ProgramInTray::ProgramInTray(std::string formatKey, std::string extension, const std::string& moreSettings)
+    : extension_(std::move(extension)) {
     char pattern[] = "/tmp/pictavan-latency-XXXXXX";
     folder_ = mkdtemp(pattern);
     program_ = folder_ / "pictavan";
@@ -84,7 +85,7 @@ ProgramInTray::ProgramInTray(std::string formatKey, std::string extension) : ext
     settings << "JPGQuality=100\n[Diretorio]\nDestino=" << folder_.string() << "/\n"
              << "[Config]\nFull=1\nTray=1\n"
              // A user who has read the notice about the Print key (on desktops that show it).
-             << "[Linux]\nAvisoPrintScreen=1\n";
+             << "[Linux]\nAvisoPrintScreen=1\n" << moreSettings;
     settings.close();
     const std::string path = program_.string();
     char* argv[] = {const_cast<char*>(path.c_str()), nullptr};

@@ -226,7 +226,11 @@ void TForm1::Button1Click() {
 
 void TForm1::Button2Click() { Form2->exec(); }
 
-void TForm1::Button3Click() { Form3->exec(); }
+void TForm1::Button3Click() {
+    Form3->exec();
+    // "Incluir ponteiro" may have changed, and the user still sees a window of ours.
+    PrepareUnattendedShots();
+}
 
 std::optional<ShotFormat> TForm1::SelectedFormat() const {
     if (RadioButton1->isChecked()) return ShotFormat::BMP256;

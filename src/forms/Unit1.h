@@ -125,6 +125,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;      // FormCloseQuery
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     bool PlacesWindows() const { return !services_.windows || services_.windows->PlacesWindows(); }
@@ -133,6 +134,9 @@ private:
     void RegisterHotKey();
     void HotKeyAnswered(PrintKeyRegistration answer);
     void ShowPrintKeyNoticeOnce();
+    // Lets the desktop ask for its grant of shots without a dialog, where it needs one.
+    void PrepareUnattendedShots();
+    void RememberScreenPermission(const std::string& token);
 
     // The shot pipeline past the request for a picture; a desktop may deliver it later.
     struct ShotPlan;
@@ -156,6 +160,9 @@ private:
     bool settingsReadFailed_ = false;
     bool hotKeyRefused_ = false;
     bool printKeyNoticeShown_ = false;
+    // The desktop's token for shots without a dialog, as kept in the settings file.
+    std::string screenPermission_;
+    bool screenPermissionRead_ = false;
     // The window's position as the settings file gave it, written back unchanged where the
     // desktop does not let the program place its windows.
     QPoint storedPosition_;

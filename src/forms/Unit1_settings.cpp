@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "print_key_notice.h"
+#include "screen_permission.h"
 #include "settings_file.h"
 #include "Unit3.h"
 
@@ -36,5 +37,6 @@ void TForm1::GravaINI() {
     WriteText(file, "Diretorio", "Destino", Form3->Edit1);
     Form3->WriteSettings(file);
     if (printKeyNoticeShown_) RememberPrintKeyNotice(file);
+    if (!screenPermission_.empty()) KeepScreenPermission(file, screenPermission_);
     file.UpdateFile();
 }

@@ -62,6 +62,15 @@ struct PictureResult {
 
 using PictureDelivery = std::function<void(PictureResult)>;
 
+// Pictures without a dialog on every shot, where the desktop grants them once (a screen cast
+// on Wayland). The grant outlives the program as the desktop's own token, which the program
+// keeps for it.
+struct UnattendedPictures {
+    std::string permission;  // the token from an earlier run; empty when there is none
+    bool pointer = false;    // the desktop draws the pointer into the pictures
+    std::function<void(const std::string&)> keep;  // a new token, to keep for the next run
+};
+
 class IScreenSource {
 public:
     virtual ~IScreenSource() = default;
@@ -81,4 +90,9 @@ public:
     // Blocks the calling thread for at least `milliseconds`, handling no events meanwhile:
     // the pauses in which the desktop redraws what a hidden window covered.
     virtual void Sleep(int milliseconds) = 0;
+
+    // The user sees a window of ours (or has just started the program): a source that needs
+    // the desktop's grant for pictures without a dialog may ask for it now, never later at a
+    // timed shot. Called again when the settings change; nothing to do elsewhere.
+    virtual void PrepareUnattendedPictures(const UnattendedPictures&) {}
 };

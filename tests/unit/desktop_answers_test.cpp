@@ -148,6 +148,43 @@ TEST_F(DesktopAnswersTest, TheNoticeOfAKeyNotOfferedIsShownOnce) {
     }
 }
 
+// The desktop's grant for shots without a dialog may be asked for only while a window of ours
+// shows (never at a shot from the tray), with the token kept from an earlier run and the
+// pointer setting; a new token goes into our own section at once when there is a file (the
+// user's settings untouched), else at the shutdown.
+TEST_F(DesktopAnswersTest, TheScreenGrantIsAskedWhileAWindowShowsAndItsTokenIsKept) {
+    for (bool fileBefore : {true, false}) {
+        SCOPED_TRACE(fileBefore ? "with a settings file" : "without one");
+        FreeForms();
+        fs::remove(dir.File("pictavan.ini"));
+        if (fileBefore)
+            std::ofstream(dir.File("pictavan.ini"), std::ios::binary)
+                << "[Config]\r\nInclueMouse=1\r\n[Linux]\r\nPermissaoCaptura=old\r\n";
+        screen.prepared.clear();
+        Create();
+        EXPECT_TRUE(screen.prepared.empty()) << "asked before a window showed";
+        Form1->show();
+        ASSERT_EQ(screen.prepared.size(), 1u);
+        EXPECT_EQ(screen.prepared[0].permission, fileBefore ? "old" : "");
+        EXPECT_EQ(screen.prepared[0].pointer, fileBefore);
+        Form1->Panel5Click();  // to the tray
+        Form1->ChamaSalvaTela();
+        EXPECT_EQ(screen.prepared.size(), 1u) << "asked at a shot from the tray";
+
+        screen.prepared[0].keep("new");
+        EXPECT_EQ(fs::exists(dir.File("pictavan.ini")), fileBefore) << "the token alone made a settings file";
+        if (fileBefore) {
+            const TIniFile file(dir.File("pictavan.ini"));
+            EXPECT_EQ(file.ReadString("Linux", "PermissaoCaptura", ""), "new");
+            EXPECT_EQ(file.ReadString("Config", "InclueMouse", ""), "1") << "the user's settings were lost";
+        }
+        Form1->Panel6Click();
+        EXPECT_EQ(TIniFile(dir.File("pictavan.ini")).ReadString("Linux", "PermissaoCaptura", ""), "new");
+    }
+    FreeForms();
+    Create();
+}
+
 // Where the desktop does not let the program place its windows, the position read from the
 // settings file goes back unchanged; where it does, the window's own position is written.
 TEST_F(DesktopAnswersTest, TheStoredPositionSurvivesADesktopThatDoesNotPlaceWindows) {

@@ -69,6 +69,7 @@ public:
     }
     std::optional<TPoint> PointerPosition() override { return cursor; }
     void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
+    void PrepareUnattendedPictures(const UnattendedPictures& wanted) override { prepared.push_back(wanted); }
 
     // Delivers the oldest held request; false when none is held.
     bool DeliverPending() {
@@ -84,6 +85,7 @@ public:
     std::optional<std::string> failure;  // every request fails with this message
     bool deliverLater = false;           // requests wait for DeliverPending()
     std::vector<int> sleeps;
+    std::vector<UnattendedPictures> prepared;  // each time the desktop's grant might be asked for
     int cursorReads = 0;
     int copies = 0;
     int requests = 0;

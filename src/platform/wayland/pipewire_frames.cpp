@@ -81,9 +81,12 @@ void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
     pw_stream_update_params(d->stream, params, 1);
 }
 
-void OnStateChanged(void* data, pw_stream_state, pw_stream_state state, const char*) {
+void OnStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char*) {
     auto* d = static_cast<PipeWireFrames::Internals*>(data);
-    if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED) {
+    // A stream that stops streaming has lost its producer (the portal went away): a screen
+    // cast never pauses on its own.
+    const bool stopped = old == PW_STREAM_STATE_STREAMING && state == PW_STREAM_STATE_PAUSED;
+    if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED || stopped) {
         d->broken = true;
         pw_thread_loop_signal(d->loop, false);
     }
@@ -111,25 +114,33 @@ void OnProcess(void* data) {
     pw_thread_loop_signal(d->loop, false);
 }
 
+// The producer takes its buffers back (it went away, or the format changed): a frame held
+// in one is gone with it.
+void OnRemoveBuffer(void* data, pw_buffer* buffer) {
+    auto* d = static_cast<PipeWireFrames::Internals*>(data);
+    if (d->held == buffer) d->held = nullptr;
+}
+
 const pw_stream_events kStreamEvents = [] {
     pw_stream_events events{};
     events.version = PW_VERSION_STREAM_EVENTS;
     events.state_changed = OnStateChanged;
     events.param_changed = OnParamChanged;
     events.process = OnProcess;
+    events.remove_buffer = OnRemoveBuffer;
     return events;
 }();
 
-// A copy of the held frame, as RGB32. Runs with the loop locked.
-QImage CopyHeld(const PipeWireFrames::Internals& d) {
+// The held frame in place; null when its buffer does not hold a whole picture. Runs with the
+// loop locked.
+QImage ViewOfHeld(const PipeWireFrames::Internals& d) {
     const spa_data& plane = d.held->buffer->datas[0];
     const int width = int(d.format.size.width), height = int(d.format.size.height);
     const QImage::Format format = ImageFormatOf(d.format.format);
     const qsizetype stride = plane.chunk->stride > 0 ? plane.chunk->stride : qsizetype(width) * 4;
     const qsizetype offset = plane.chunk->offset % plane.maxsize;
     if (stride < qsizetype(width) * 4 || offset + stride * height > qsizetype(plane.maxsize)) return {};
-    const QImage view(static_cast<const uchar*>(plane.data) + offset, width, height, stride, format);
-    return view.convertToFormat(QImage::Format_RGB32);
+    return QImage(static_cast<const uchar*>(plane.data) + offset, width, height, stride, format);
 }
 
 }  // namespace
@@ -190,16 +201,29 @@ PipeWireFrames::~PipeWireFrames() {
     if (d_->loop) pw_thread_loop_destroy(d_->loop);
 }
 
-QImage PipeWireFrames::Take(std::chrono::milliseconds bound) {
-    pw_thread_loop_lock(d_->loop);
+PipeWireFrames::Lease::Lease(PipeWireFrames& frames) : frames_(frames) { pw_thread_loop_lock(frames_.d_->loop); }
+
+PipeWireFrames::Lease::~Lease() { pw_thread_loop_unlock(frames_.d_->loop); }
+
+std::unique_ptr<PipeWireFrames::Lease> PipeWireFrames::Hold(std::chrono::milliseconds bound, std::uint64_t newerThan) {
+    auto lease = std::make_unique<Lease>(*this);
     timespec deadline{};
     pw_thread_loop_get_time(d_->loop, &deadline, std::chrono::nanoseconds(bound).count());
-    while (!d_->held && !d_->broken) {
+    while ((!d_->held || d_->framesSeen <= newerThan) && !d_->broken) {
         if (pw_thread_loop_timed_wait_full(d_->loop, &deadline) != 0) break;  // time is up
     }
-    QImage picture = d_->held && d_->formatKnown && !d_->broken ? CopyHeld(*d_) : QImage();
-    pw_thread_loop_unlock(d_->loop);
-    return picture;
+    if (!d_->held || !d_->formatKnown || d_->broken) return nullptr;
+    lease->view_ = ViewOfHeld(*d_);
+    if (lease->view_.isNull()) return nullptr;
+    return lease;
+}
+
+QImage PipeWireFrames::Take(std::chrono::milliseconds bound) {
+    const std::unique_ptr<Lease> lease = Hold(bound);
+    if (!lease) return {};
+    // A conversion to the same format would share the stream's memory; the copy must not.
+    const QImage view = lease->View();
+    return view.format() == QImage::Format_RGB32 ? view.copy() : view.convertToFormat(QImage::Format_RGB32);
 }
 
 std::uint64_t PipeWireFrames::FramesSeen() const {
@@ -207,4 +231,11 @@ std::uint64_t PipeWireFrames::FramesSeen() const {
     const std::uint64_t seen = d_->framesSeen;
     pw_thread_loop_unlock(d_->loop);
     return seen;
+}
+
+bool PipeWireFrames::Broken() const {
+    pw_thread_loop_lock(d_->loop);
+    const bool broken = d_->broken;
+    pw_thread_loop_unlock(d_->loop);
+    return broken;
 }

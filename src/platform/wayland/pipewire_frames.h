@@ -1,7 +1,8 @@
 // The newest frame of one PipeWire video stream (the node of a ScreenCast session), for one
 // picture per shot. A stream sends a frame only when the screen changes; each new frame hands
 // the one held before back to the producer, without a copy or a conversion, so an idle
-// program costs nothing between shots. A shot converts the held frame.
+// program costs nothing between shots. A shot reads the held frame in place (Lease) or copies
+// it (Take).
 #pragma once
 
 #include <QImage>
@@ -22,12 +23,36 @@ public:
     PipeWireFrames(const PipeWireFrames&) = delete;
     PipeWireFrames& operator=(const PipeWireFrames&) = delete;
 
-    // The newest frame, as RGB32; when none came yet, waits for the first one at most `bound`.
-    // Null when no frame came in time or the stream broke.
+    // The held frame, read in place: the stream's thread waits while a lease lives, so the
+    // producer neither gets the frame back nor hands a newer one. The pixels lie in memory as
+    // `View` shows them (B, G, R, X for RGB32).
+    class Lease {
+    public:
+        explicit Lease(PipeWireFrames& frames);
+        ~Lease();
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        QImage View() const { return view_; }
+
+    private:
+        PipeWireFrames& frames_;
+        QImage view_;
+        friend class PipeWireFrames;
+    };
+
+    // The newest frame; waits at most `bound` for one later than the `newerThan`-th
+    // (FramesSeen) and then takes the newest there is. Null when there is none or the stream
+    // broke.
+    std::unique_ptr<Lease> Hold(std::chrono::milliseconds bound, std::uint64_t newerThan = 0);
+
+    // The newest frame, as RGB32, copied; when none came yet, waits for the first one at most
+    // `bound`. Null when no frame came in time or the stream broke.
     QImage Take(std::chrono::milliseconds bound);
 
-    // Frames received since the connection (for tests and benchmarks).
+    // Frames received since the connection.
     std::uint64_t FramesSeen() const;
+    // The stream has ended (its producer went away or failed): no frame comes any more.
+    bool Broken() const;
 
     struct Internals;
 

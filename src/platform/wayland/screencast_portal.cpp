@@ -78,8 +78,26 @@ void ScreenCastPortal::Open(const Request& request, Opened opened) {
 }
 
 void ScreenCastPortal::Close() {
+    WatchClosed(false);
     session_.Close();
     opened_ = nullptr;
+}
+
+void ScreenCastPortal::WatchClosed(bool watch) {
+    const QString session = QStringLiteral("org.freedesktop.portal.Session");
+    if (!watchedHandle_.isEmpty())
+        session_.Bus().disconnect(kPortalService, watchedHandle_, session, QStringLiteral("Closed"), this,
+                                  SLOT(OnSessionClosed()));
+    watchedHandle_ = watch ? session_.Handle() : QString();
+    if (!watchedHandle_.isEmpty())
+        session_.Bus().connect(kPortalService, watchedHandle_, session, QStringLiteral("Closed"), this,
+                               SLOT(OnSessionClosed()));
+}
+
+void ScreenCastPortal::OnSessionClosed() {
+    WatchClosed(false);
+    session_.Close();
+    emit Closed();
 }
 
 void ScreenCastPortal::Call(const QString& method, const QVariantList& arguments, PortalSession::Granted granted) {
@@ -139,6 +157,7 @@ void ScreenCastPortal::Conclude(Stream stream) {
     Opened opened = std::move(opened_);
     opened_ = nullptr;
     if (!stream.failure.isEmpty()) Close();  // ends a half-made session
+    else WatchClosed(true);
     if (opened) {
         opened(std::move(stream));
     } else if (stream.pipeWireFd >= 0) {

@@ -45,6 +45,13 @@ public:
     // Ends the session; answers still to come are dropped. Safe when nothing is open.
     void Close();
 
+signals:
+    // The desktop ended the open session (the user revoked it, the screen went away).
+    void Closed();
+
+private slots:
+    void OnSessionClosed();
+
 private:
     // Calls a method of the session; anything but a grant ends the opening with no stream.
     void Call(const QString& method, const QVariantList& arguments, PortalSession::Granted granted);
@@ -53,6 +60,9 @@ private:
     void OpenPipeWireRemote(Stream stream);
     void Conclude(Stream stream);
 
+    void WatchClosed(bool watch);
+
     PortalSession session_;
     Opened opened_;
+    QString watchedHandle_;
 };

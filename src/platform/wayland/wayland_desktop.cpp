@@ -36,15 +36,24 @@ private:
 
 class WaylandWindows : public IWindowSystem {
 public:
+    explicit WaylandWindows(WaylandScreenSource& screen) : screen_(screen) {}
+
     // Qt's tray speaks StatusNotifierItem on Wayland: there is a tray while a watcher is on
     // the session bus (none on GNOME without the AppIndicator extension).
     bool TrayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
     // Wayland does not let a program place its windows.
     bool PlacesWindows() override { return false; }
     // The compositor has handled the unmap once it answers a round trip sent after it; the
-    // next picture it renders, which the portal copies, is without the window.
-    void WaitUntilHidden(WId) override { WaitUntilCompositorCaughtUp(); }
+    // next picture it renders, which the portal copies, is without the window. A screen cast
+    // sends that picture as a new frame.
+    void WaitUntilHidden(WId) override {
+        WaitUntilCompositorCaughtUp();
+        screen_.ScreenChanged();
+    }
     void MarkMapsNormal(WId) override {}
+
+private:
+    WaylandScreenSource& screen_;
 };
 
 // Wayland shows a program no other program's windows: the running instance is found by its
@@ -60,7 +69,7 @@ public:
 struct WaylandDesktop::Parts {
     WaylandScreenSource screen;
     PortalPrintKey printKey;
-    WaylandWindows windows;
+    WaylandWindows windows{screen};
     NoInstanceCheck instances;
 };
 

@@ -26,6 +26,15 @@ PictureResult ResultOf(const DesktopPicture& answer) {
     return {std::make_unique<ImagePicture>(std::move(primary)), {}};
 }
 
+// A frame of the screen cast, read in place while `keepAlive` holds it.
+class FramePicture : public ImagePicture {
+public:
+    explicit FramePicture(StreamFrame frame) : ImagePicture(frame.pixels), keepAlive_(std::move(frame.keepAlive)) {}
+
+private:
+    std::shared_ptr<void> keepAlive_;
+};
+
 }  // namespace
 
 WaylandScreenSource::WaylandScreenSource(ScreenshotPortal portal)
@@ -41,6 +50,10 @@ void WaylandScreenSource::RequestPicture(const PictureRequest& request, PictureD
         compositor_.RequestPicture(request, std::move(deliver));
         return;
     }
+    if (StreamFrame frame = cast_.Take(request.pointer); !frame.pixels.isNull()) {
+        deliver({std::make_unique<FramePicture>(std::move(frame)), {}});
+        return;
+    }
     RequestWholeScreen(std::move(deliver));
 }
 
@@ -53,3 +66,5 @@ std::optional<TPoint> WaylandScreenSource::PointerPosition() { return std::nullo
 void WaylandScreenSource::Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0));
 }
+
+void WaylandScreenSource::PrepareUnattendedPictures(const UnattendedPictures& wanted) { cast_.Prepare(wanted); }

@@ -1,11 +1,13 @@
-// The screen on a Wayland session. Wayland lets no program read the screen: each picture is
-// asked of the Screenshot portal (no dialog), arrives later, and the primary output is cut
-// out of it. The active window, and on KWin the pointer, come from the compositor
+// The screen on a Wayland session. Wayland lets no program read the screen: a picture is the
+// newest frame of a ScreenCast session where the user granted one (screencast_shots.h), read
+// at once, with the pointer drawn in by the desktop where asked; or else it is asked of the
+// Screenshot portal (no dialog), arrives later, and the primary output is cut out of it. The active window, and on KWin the pointer, come from the compositor
 // (compositor_pictures.h); the pick follows its own window's pointer.
 #pragma once
 
 #include "compositor_pictures.h"
 #include "platform/screen_source.h"
+#include "screencast_shots.h"
 #include "screenshot_portal.h"
 
 class WaylandScreenSource : public IScreenSource {
@@ -20,10 +22,15 @@ public:
     void RequestPicture(const PictureRequest& request, PictureDelivery deliver) override;
     std::optional<TPoint> PointerPosition() override;
     void Sleep(int milliseconds) override;
+    void PrepareUnattendedPictures(const UnattendedPictures& wanted) override;
+
+    // A window of ours has just gone from the screen.
+    void ScreenChanged() { cast_.ScreenChanged(); }
 
 private:
     void RequestWholeScreen(PictureDelivery deliver);
 
     ScreenshotPortal portal_;
     CompositorPictures compositor_;
+    ScreenCastShots cast_;
 };

@@ -1,0 +1,131 @@
+#include "screencast_shots.h"
+
+#include "pipewire_frames.h"
+#include "screencast_portal.h"
+
+#include <cstdio>
+
+namespace {
+
+void Log(const QString& what) { std::fprintf(stderr, "pictavan: screen cast: %s\n", qPrintable(what)); }
+
+}  // namespace
+
+ScreenCastShots::ScreenCastShots() = default;
+ScreenCastShots::~ScreenCastShots() = default;
+
+void ScreenCastShots::Prepare(const UnattendedPictures& wanted) {
+    if (!portal_) {
+        // The bus is taken only now: the application object exists once a window shows.
+        portal_ = std::make_unique<ScreenCastPortal>();
+        connect(portal_.get(), &ScreenCastPortal::Closed, this, [this] {
+            Log(QStringLiteral("the desktop ended the session"));
+            Drop();
+        });
+    }
+    if (!tokenLoaded_) {
+        token_ = wanted.permission;
+        tokenLoaded_ = true;
+    }
+    keep_ = wanted.keep;
+    mayReopen_ = true;
+    const bool modeChanged = pointerWanted_ != wanted.pointer;
+    pointerWanted_ = wanted.pointer;
+    if (refused_) return;
+    if (opening_ && !modeChanged) return;
+    if (frames_ && streamPointer_ == pointerWanted_) return;
+    Open(true);
+}
+
+void ScreenCastShots::Open(bool mayAsk) {
+    frames_.reset();  // the session it streams from ends now
+    opening_ = true;
+    const bool withToken = !token_.empty();
+    const bool pointer = pointerWanted_;
+    portal_->Open({.restoreToken = QString::fromStdString(token_), .includePointer = pointer},
+                  [this, mayAsk, withToken, pointer](ScreenCastPortal::Stream stream) {
+                      opening_ = false;
+                      if (!stream.failure.isEmpty()) {
+                          Log(stream.failure);
+                          OpenFailed(mayAsk, withToken, stream.refused);
+                      } else {
+                          Opened(mayAsk, withToken, pointer, stream.pipeWireFd, stream.nodeId, stream.restoreToken);
+                      }
+                  });
+}
+
+void ScreenCastShots::OpenFailed(bool mayAsk, bool withToken, bool refused) {
+    if (withToken && mayAsk && !askedAgain_) {
+        // The kept grant no longer opens a session: the user is asked again, once.
+        askedAgain_ = true;
+        token_.clear();
+        Open(true);
+        return;
+    }
+    if (refused && !withToken) refused_ = true;
+}
+
+void ScreenCastShots::Opened(bool mayAsk, bool withToken, bool pointer, int pipeWireFd, std::uint32_t nodeId,
+                             const QString& restoreToken) {
+    QString failure;
+    frames_ = PipeWireFrames::Connect(pipeWireFd, nodeId, &failure);
+    if (!frames_) {
+        Log(failure);
+        portal_->Close();
+        OpenFailed(mayAsk, withToken, false);
+        return;
+    }
+    streamPointer_ = pointer;
+    changed_ = false;
+    mayReopen_ = true;
+    if (!restoreToken.isEmpty() && restoreToken.toStdString() != token_) {
+        token_ = restoreToken.toStdString();
+        if (keep_) keep_(token_);
+    }
+}
+
+void ScreenCastShots::Drop() {
+    frames_.reset();  // a frame still being read keeps the stream until it is done
+    portal_->Close();
+}
+
+void ScreenCastShots::ReopenQuietly() {
+    if (!portal_ || opening_ || refused_ || token_.empty() || !mayReopen_) return;
+    mayReopen_ = false;
+    Open(false);
+}
+
+void ScreenCastShots::ScreenChanged() {
+    if (!frames_) return;
+    changedAt_ = frames_->FramesSeen();
+    changed_ = true;
+}
+
+StreamFrame ScreenCastShots::Take(bool pointer) {
+    if (!frames_) {
+        ReopenQuietly();
+        return {};
+    }
+    if (pointer != streamPointer_) return {};
+    const std::uint64_t newerThan = changed_ ? changedAt_ : 0;
+    changed_ = false;
+    std::shared_ptr<PipeWireFrames::Lease> lease = frames_->Hold(kFrameBound, newerThan);
+    if (!lease) {
+        if (frames_->Broken()) {
+            Log(QStringLiteral("the stream ended"));
+            Drop();
+            ReopenQuietly();
+        }
+        return {};
+    }
+    QImage pixels = lease->View();
+    // The copy into the shot reads B, G, R, X; another layout is converted here, off the stream.
+    if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32)
+        return {pixels.convertToFormat(QImage::Format_RGB32), {}};
+    // The lease ends before the stream (members go in reverse): the frame's memory is the stream's.
+    struct Held {
+        std::shared_ptr<PipeWireFrames> frames;
+        std::shared_ptr<PipeWireFrames::Lease> lease;
+    };
+    return {std::move(pixels), std::make_shared<Held>(Held{frames_, std::move(lease)})};
+}

@@ -1,0 +1,68 @@
+// Shots from a ScreenCast session kept open between shots: the desktop asks the user once (and
+// with the kept token not even then), and each shot reads the newest frame of the stream,
+// without a dialog or a flash. The session is asked for only when the user can see why (a
+// window of ours shows); a timed shot never asks for the first time. Where there is no session,
+// no frame in time or a session of the other pointer mode, a shot gets nothing here and takes
+// its picture another way.
+#pragma once
+
+#include "platform/screen_source.h"
+
+#include <QImage>
+#include <QObject>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class PipeWireFrames;
+class ScreenCastPortal;
+
+// A frame read in place: `pixels` stays valid while `keepAlive` lives.
+struct StreamFrame {
+    QImage pixels;
+    std::shared_ptr<void> keepAlive;
+};
+
+class ScreenCastShots : public QObject {
+public:
+    // The longest a shot waits for a frame.
+    static constexpr std::chrono::milliseconds kFrameBound{300};
+
+    ScreenCastShots();
+    ~ScreenCastShots() override;
+
+    // Opens the session where none of the wanted pointer mode is open (or being opened). The
+    // first call brings the kept token; `keep` hears every new one.
+    void Prepare(const UnattendedPictures& wanted);
+
+    // The screen has just changed (a window of ours went away): the next shot waits, within
+    // the bound, for a frame that shows it.
+    void ScreenChanged();
+
+    // The newest frame of a session in the asked pointer mode; null when there is none.
+    StreamFrame Take(bool pointer);
+
+private:
+    void Open(bool mayAsk);
+    void Opened(bool mayAsk, bool withToken, bool pointer, int pipeWireFd, std::uint32_t nodeId,
+                const QString& restoreToken);
+    void OpenFailed(bool mayAsk, bool withToken, bool refused);
+    void Drop();
+    void ReopenQuietly();
+
+    std::unique_ptr<ScreenCastPortal> portal_;
+    std::shared_ptr<PipeWireFrames> frames_;
+    bool streamPointer_ = false;  // the mode of the open stream
+    bool pointerWanted_ = false;
+    bool opening_ = false;
+    bool refused_ = false;        // the user said no: not asked again in this run
+    bool askedAgain_ = false;     // a kept token that did not restore is dropped once
+    bool mayReopen_ = false;      // one quiet reopen (with the token) after a lost session
+    bool tokenLoaded_ = false;
+    std::string token_;
+    std::function<void(const std::string&)> keep_;
+    std::uint64_t changedAt_ = 0;  // frames seen when the screen last changed
+    bool changed_ = false;
+};

@@ -1,0 +1,209 @@
+// The whole program on the sway rig taking timed shots through a ScreenCast session (the wlr
+// portal backend with the rig's screencopy shim): the shots are the screen pixel for pixel,
+// with the pointer only when "Incluir ponteiro" is on, no Screenshot portal call on the way;
+// a kept token that no longer restores is replaced; a portal gone mid-run breaks nothing.
+#include "known_background.h"
+#include "program_copy.h"
+#include "rig_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace wayland_rig {
+namespace {
+
+// Where the rig's wlr backend writes every Screenshot portal picture.
+const QString kPortalPicture = QStringLiteral("/tmp/out.png");
+const QByteArray kMarker = "not a picture: left alone unless the Screenshot portal is called";
+
+// Outside the compared area, clear of the bar.
+constexpr QPoint kPointerSpot(1500, 300);
+const QRect kPointerBox(kPointerSpot - QPoint(2, 2), QSize(40, 40));
+
+// Timed shots every second; `kept` goes into our own section.
+QByteArray TimedShotSettings(const ProgramCopy& program, bool withPointer, const QByteArray& kept = {}) {
+    return program.ShotSettings("Full", /*inTray=*/true, withPointer) + kept + "[Timer]\r\nTimer=1\r\nIntervalo=1000\r\n";
+}
+
+QString KeptToken(const QByteArray& settings) {
+    const auto match = QRegularExpression(QStringLiteral("PermissaoCaptura=([^\\r\\n]*)")).match(QString::fromUtf8(settings));
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString WithoutToken(const QByteArray& settings) {
+    return QString::fromUtf8(settings).remove(QRegularExpression(QStringLiteral("PermissaoCaptura=[^\\r\\n]*")));
+}
+
+QStringList Shots(const QString& folder) {
+    return QDir(folder).entryList({QStringLiteral("shot*.BMP")}, QDir::Files, QDir::Name);
+}
+
+// The rig's processes of a program (by its command name), found by this rig's runtime folder.
+QList<qint64> RigProcesses(const QString& command) {
+    const QByteArray runtime = "XDG_RUNTIME_DIR=" + qgetenv("XDG_RUNTIME_DIR");
+    QList<qint64> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool isPid = false;
+        const qint64 pid = entry.toLongLong(&isPid);
+        if (!isPid) continue;
+        QFile comm(QStringLiteral("/proc/%1/comm").arg(pid)), environ(QStringLiteral("/proc/%1/environ").arg(pid));
+        if (!comm.open(QIODevice::ReadOnly) || !environ.open(QIODevice::ReadOnly)) continue;
+        if (QString::fromUtf8(comm.readAll().trimmed()) != command.left(15)) continue;
+        if (environ.readAll().split('\0').contains(runtime)) pids << pid;
+    }
+    return pids;
+}
+
+// The ScreenCast calls on the session bus, as dbus-monitor prints them.
+class ScreenCastCalls {
+public:
+    ScreenCastCalls() {
+        monitor_.start(QStringLiteral("dbus-monitor"),
+                       {QStringLiteral("--session"), QStringLiteral("interface='org.freedesktop.portal.ScreenCast'")});
+        // It says it has given up its name once it listens.
+        EXPECT_TRUE(PollUntil([&] { return (output_ += monitor_.readAllStandardOutput()).contains("NameLost"); }))
+            << "dbus-monitor does not listen";
+    }
+    ~ScreenCastCalls() {
+        monitor_.kill();
+        monitor_.waitForFinished();
+    }
+    // The cursor_mode of the last SelectSources call: 1 hidden, 2 embedded; 0 when none came.
+    int LastCursorMode() {
+        output_ += monitor_.readAllStandardOutput();
+        QRegularExpressionMatchIterator modes =
+            QRegularExpression(QStringLiteral("\"cursor_mode\"\\s*variant\\s+uint32 (\\d+)")).globalMatch(QString::fromUtf8(output_));
+        int mode = 0;
+        while (modes.hasNext()) mode = modes.next().captured(1).toInt();
+        return mode;
+    }
+
+private:
+    QProcess monitor_;
+    QByteArray output_;
+};
+
+class ScreenCastOnSway : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(PollUntil([] { return !FirstDifference(GrimPicture(), kCompareArea); })) << "background not shown";
+        // The pointer stands still where the shots can show it, for the whole test.
+        pointer_.start(qEnvironmentVariable("PICTAVAN_VIRTUAL_POINTER", QStringLiteral("virtual_pointer")),
+                       {QStringLiteral("move"), QString::number(kPointerSpot.x()), QString::number(kPointerSpot.y()),
+                        QStringLiteral("wait"), QStringLiteral("600000")});
+        ASSERT_TRUE(pointer_.waitForStarted());
+    }
+    void TearDown() override {
+        pointer_.kill();
+        pointer_.waitForFinished();
+    }
+
+    // Starts the program and waits until its session streams: the token is kept, and a change
+    // of the screen has sent a frame.
+    void StartStreaming(const QByteArray& settings) {
+        program_.WriteSettings(settings);
+        program_.Start();
+        ASSERT_TRUE(PollUntil([&] { return !KeptToken(program_.ReadSettings()).isEmpty() && KeptToken(program_.ReadSettings()) != stale_; }))
+            << "no session; settings:\n" << program_.ReadSettings().toStdString() << "\nthe program said:\n" << program_.Output();
+        RunTool(QStringLiteral("swaymsg"), {QStringLiteral("workspace 9; workspace 1")});
+        ASSERT_TRUE(PollUntil([] { return !FirstDifference(GrimPicture(), kCompareArea); })) << "the screen came back";
+    }
+
+    // Puts the marker where the Screenshot portal would write, and waits for `count` more shots.
+    QStringList NextShots(int count) {
+        QFile marker(kPortalPicture);
+        QFile::remove(kPortalPicture);
+        EXPECT_TRUE(marker.open(QIODevice::WriteOnly) && marker.write(kMarker) == kMarker.size());
+        marker.close();
+        const int before = int(Shots(program_.Folder()).size());
+        // The newest file may be being written: one more is waited for.
+        if (!PollUntil([&] { return Shots(program_.Folder()).size() >= before + count + 1; })) return {};
+        return Shots(program_.Folder()).mid(before, count);
+    }
+
+    static bool ScreenshotPortalLeftAlone() {
+        QFile marker(kPortalPicture);
+        return marker.open(QIODevice::ReadOnly) && marker.readAll() == kMarker;
+    }
+
+    QImage Shot(const QString& name) {
+        QImageReader reader(program_.Folder() + name);
+        return reader.read().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // The picture shows the known background in the compared area.
+    void ExpectScreen(const QString& name) {
+        const QImage shot = Shot(name);
+        ASSERT_EQ(shot.size(), QSize(kOutputWidth, kOutputHeight)) << name.toStdString();
+        const auto difference = FirstDifference(shot, kCompareArea);
+        EXPECT_FALSE(difference) << name.toStdString() << ": " << *difference;
+    }
+    bool ShowsThePointer(const QString& name) { return FirstDifference(Shot(name), kPointerBox).has_value(); }
+
+    ScreenCastCalls calls_;
+    ProgramCopy program_;
+    QProcess pointer_;
+    QString stale_;
+};
+
+// The rig's compositor draws its cursor into the output itself (no GPU, no cursor plane), so
+// every capture shows it: that the pointer is left out is seen in what the session asked for.
+TEST_F(ScreenCastOnSway, TimedShotsAreTheScreenPixelForPixelAndLeaveThePointerOut) {
+    StartStreaming(TimedShotSettings(program_, false));
+    const QStringList shots = NextShots(3);
+    ASSERT_EQ(shots.size(), 3) << program_.Output();
+    for (const QString& shot : shots) ExpectScreen(shot);
+    EXPECT_EQ(calls_.LastCursorMode(), 1) << "the cursor hidden";
+    EXPECT_TRUE(ScreenshotPortalLeftAlone()) << "a shot went through the Screenshot portal";
+    EXPECT_TRUE(program_.ReadSettings().contains("BMPTrue=1")) << "the user's settings were lost";
+}
+
+TEST_F(ScreenCastOnSway, IncluirPonteiroPutsThePointerWhereTheVirtualPointerStands) {
+    StartStreaming(TimedShotSettings(program_, true));
+    const QStringList shots = NextShots(2);
+    ASSERT_EQ(shots.size(), 2) << program_.Output();
+    for (const QString& shot : shots) {
+        ExpectScreen(shot);
+        EXPECT_TRUE(ShowsThePointer(shot)) << shot.toStdString();
+    }
+    EXPECT_EQ(calls_.LastCursorMode(), 2) << "the cursor embedded";
+    EXPECT_TRUE(ScreenshotPortalLeftAlone()) << "a shot went through the Screenshot portal";
+}
+
+TEST_F(ScreenCastOnSway, AKeptTokenThatNoLongerRestoresIsReplaced) {
+    stale_ = QStringLiteral("0b5e7a1e-0000-4000-8000-000000000000");
+    StartStreaming(TimedShotSettings(program_, false, "PermissaoCaptura=" + stale_.toUtf8() + "\r\n"));
+    const QStringList shots = NextShots(1);
+    ASSERT_EQ(shots.size(), 1) << program_.Output();
+    ExpectScreen(shots.front());
+    EXPECT_TRUE(ScreenshotPortalLeftAlone()) << "a shot went through the Screenshot portal";
+}
+
+TEST_F(ScreenCastOnSway, ThePortalGoneMidRunLeavesWholeShotsAndTheSettings) {
+    StartStreaming(TimedShotSettings(program_, false));
+    ASSERT_EQ(NextShots(1).size(), 1) << program_.Output();
+    const QByteArray settings = program_.ReadSettings();
+    for (const QString& portal : {QStringLiteral("xdg-desktop-portal"), QStringLiteral("xdg-desktop-portal-wlr")})
+        for (const qint64 pid : RigProcesses(portal)) ::kill(pid_t(pid), SIGKILL);
+    const int before = int(Shots(program_.Folder()).size());
+    // The next shot falls back to the Screenshot portal (started anew by the bus) or tells the
+    // user that there is no picture; either way the program goes on.
+    ASSERT_TRUE(PollUntil([&] { return Shots(program_.Folder()).size() > before + 1 || !WindowTitles().isEmpty(); }, 90s))
+        << program_.Output();
+    EXPECT_TRUE(program_.Running()) << program_.Output();
+    const QStringList shots = Shots(program_.Folder());
+    for (const QString& shot : shots.mid(0, shots.size() - 1)) ExpectScreen(shot);
+    // A session opened anew keeps its new token; nothing else changes.
+    EXPECT_EQ(WithoutToken(program_.ReadSettings()), WithoutToken(settings));
+}
+
+}  // namespace
+}  // namespace wayland_rig
