@@ -246,6 +246,31 @@ void MapPortable(const NearestHalftoneTable& table, const std::uint8_t* bgrx, st
 }
 
 #if defined(__x86_64__)
+// The answers of listed cells' colours met lately, so that text (ink and face both greys,
+// in turns) is measured once per colour and not once per pixel.
+class ListedColourMemo {
+public:
+    explicit ListedColourMemo(const NearestHalftoneTable& table) : table_(table) { colours_.fill(kNone); }
+
+    std::uint8_t Nearest(const std::uint8_t* bgrx) {
+        const std::uint32_t colour = std::uint32_t(bgrx[0]) | std::uint32_t(bgrx[1]) << 8 | std::uint32_t(bgrx[2]) << 16;
+        const std::size_t slot = (colour * 0x9E3779B1u) >> (32 - kSlotBits);
+        if (colours_[slot] != colour) {
+            colours_[slot] = colour;
+            answers_[slot] =
+                table_.NearestInListedCell(NearestHalftoneTable::CellIndex(bgrx[2], bgrx[1], bgrx[0]), bgrx[2], bgrx[1], bgrx[0]);
+        }
+        return answers_[slot];
+    }
+
+private:
+    static constexpr int kSlotBits = 6;
+    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // no colour: colours have 24 bits
+    const NearestHalftoneTable& table_;
+    std::array<std::uint32_t, 1 << kSlotBits> colours_;
+    std::array<std::uint8_t, 1 << kSlotBits> answers_{};
+};
+
 // CellOf for eight values: v * 241 fits in 16 bits, and the upper half of each 32-bit lane
 // stays 0.
 __attribute__((target("avx2"))) inline __m256i CellsOf(__m256i values) {
@@ -255,8 +280,8 @@ __attribute__((target("avx2"))) inline __m256i CellsOf(__m256i values) {
 // Eight pixels at a time. Eight pixels of the colour just met (most of a screen: window
 // faces, backgrounds) take its index at once; otherwise the cell numbers come from vector
 // arithmetic and the cells' bytes from one gather from the table, which stays in the
-// first-level cache. Pixels of listed cells, rare except on greys, go one by one, and a run
-// of one such colour is measured once.
+// first-level cache. Pixels of listed cells, rare except on greys, go one by one through
+// the memo.
 __attribute__((target("avx2"))) void MapAvx2(const NearestHalftoneTable& table, const std::uint8_t* bgrx,
                                             std::uint8_t* indices, std::size_t count) {
     constexpr int n = NearestHalftoneTable::kCellsPerChannel;
@@ -268,10 +293,9 @@ __attribute__((target("avx2"))) void MapAvx2(const NearestHalftoneTable& table, 
     const __m256i firstBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
                                                 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
     const __m256i joinHalves = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+    ListedColourMemo memo(table);
     std::uint32_t runColour = 0xFFFFFFFFu;  // no colour: the unused byte is masked off
     std::uint8_t runIndex = 0;
-    std::uint32_t listedColour = 0xFFFFFFFFu;
-    std::uint8_t listedIndex = 0;
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
         const __m256i colours =
@@ -292,28 +316,87 @@ __attribute__((target("avx2"))) void MapAvx2(const NearestHalftoneTable& table, 
         auto needList = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(answer, listed))));
         for (; needList; needList &= needList - 1) {
             const std::size_t k = i + std::size_t(__builtin_ctz(needList));
-            const std::uint8_t* p = bgrx + 4 * k;
-            const std::uint32_t colour = std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16;
-            if (colour != listedColour) {
-                listedColour = colour;
-                listedIndex =
-                    table.NearestInListedCell(NearestHalftoneTable::CellIndex(p[2], p[1], p[0]), p[2], p[1], p[0]);
-            }
-            indices[k] = listedIndex;
+            indices[k] = memo.Nearest(bgrx + 4 * k);
         }
         runColour = std::uint32_t(_mm256_extract_epi32(colours, 7));
         runIndex = indices[i + 7];
     }
     MapPortable(table, bgrx + 4 * i, indices + i, count - i);
 }
+
+// GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw"))) inline __m512i CellsOf(__m512i values) {
+    return _mm512_srli_epi32(_mm512_mullo_epi16(values, _mm512_set1_epi32(241)), 11);
+}
+
+// The same for sixteen pixels at a time, packed by one narrowing store.
+__attribute__((target("avx512f,avx512bw"))) void MapAvx512(const NearestHalftoneTable& table,
+                                                          const std::uint8_t* bgrx, std::uint8_t* indices,
+                                                          std::size_t count) {
+    constexpr int n = NearestHalftoneTable::kCellsPerChannel;
+    const auto* cells = reinterpret_cast<const int*>(table.Cells());
+    const __m512i lowByte = _mm512_set1_epi32(0xFF);
+    const __m512i colourBytes = _mm512_set1_epi32(0xFFFFFF);
+    const __m512i redScale = _mm512_set1_epi32(n * n), greenScale = _mm512_set1_epi32(n);
+    const __m512i listed = _mm512_set1_epi32(NearestHalftoneTable::kListed);
+    const __m512i lastLane = _mm512_set1_epi32(15);
+    ListedColourMemo memo(table);
+    __m512i runColours = _mm512_set1_epi32(-1);  // no colour: the unused byte is masked off
+    std::uint8_t runIndex = 0;
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i colours = _mm512_and_si512(_mm512_loadu_si512(bgrx + 4 * i), colourBytes);
+        if (_mm512_cmpeq_epi32_mask(colours, runColours) == 0xFFFF) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm_set1_epi8(char(runIndex)));
+            continue;
+        }
+        const __m512i blue = CellsOf(_mm512_and_si512(colours, lowByte));
+        const __m512i green = CellsOf(_mm512_and_si512(_mm512_srli_epi32(colours, 8), lowByte));
+        const __m512i red = CellsOf(_mm512_srli_epi32(colours, 16));
+        const __m512i cell = _mm512_add_epi32(
+            _mm512_add_epi32(_mm512_mullo_epi16(red, redScale), _mm512_mullo_epi16(green, greenScale)), blue);
+        const __m512i answer = _mm512_and_si512(_mm512_i32gather_epi32(cell, cells, 1), lowByte);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm512_cvtepi32_epi8(answer));
+        for (auto needList = unsigned(_mm512_cmpeq_epi32_mask(answer, listed)); needList; needList &= needList - 1) {
+            const std::size_t k = i + std::size_t(__builtin_ctz(needList));
+            indices[k] = memo.Nearest(bgrx + 4 * k);
+        }
+        runColours = _mm512_permutexvar_epi32(lastLane, colours);
+        runIndex = indices[i + 15];
+    }
+    MapPortable(table, bgrx + 4 * i, indices + i, count - i);
+}
+#pragma GCC diagnostic pop
 #endif
 
 }  // namespace
 
-void NearestHalftoneTable::MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count) const {
+std::vector<HalftoneKernel> NearestHalftoneTable::SupportedKernels() {
+    std::vector<HalftoneKernel> kernels{HalftoneKernel::Portable};
 #if defined(__x86_64__)
-    static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) return MapAvx2(*this, bgrx, indices, count);
+    if (__builtin_cpu_supports("avx2")) kernels.push_back(HalftoneKernel::Avx2);
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) kernels.push_back(HalftoneKernel::Avx512);
 #endif
-    MapPortable(*this, bgrx, indices, count);
+    return kernels;
+}
+
+void NearestHalftoneTable::MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count) const {
+    static const HalftoneKernel fastest = SupportedKernels().back();
+    MapScreenPixels(bgrx, indices, count, fastest);
+}
+
+void NearestHalftoneTable::MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count,
+                                           HalftoneKernel kernel) const {
+    switch (kernel) {
+#if defined(__x86_64__)
+    case HalftoneKernel::Avx512:
+        return MapAvx512(*this, bgrx, indices, count);
+    case HalftoneKernel::Avx2:
+        return MapAvx2(*this, bgrx, indices, count);
+#endif
+    default:
+        return MapPortable(*this, bgrx, indices, count);
+    }
 }

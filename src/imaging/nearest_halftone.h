@@ -14,6 +14,9 @@
 #include <cstdint>
 #include <vector>
 
+// The ways MapScreenPixels can run, by the processor's vector instructions.
+enum class HalftoneKernel { Portable, Avx2, Avx512 };
+
 class NearestHalftoneTable {
 public:
     // The one table of the program, made on first use (a few milliseconds).
@@ -38,7 +41,13 @@ public:
     }
 
     // count pixels of 4 bytes (blue, green, red, unused) to halftone indices.
+    // Runs the fastest kernel this processor offers.
     void MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count) const;
+    // The same through one kernel, which this processor must run (tests compare them).
+    void MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count,
+                         HalftoneKernel kernel) const;
+    // The kernels this processor runs, fastest last.
+    static std::vector<HalftoneKernel> SupportedKernels();
 
     std::size_t CellCount() const { return kCellCount; }
     // How many cells need their list (for benchmarks).

@@ -1,4 +1,5 @@
 #include "imaging/halftone_palette.h"
+#include "imaging/nearest_halftone.h"
 
 #include <gtest/gtest.h>
 
@@ -50,4 +51,54 @@ TEST(HalftonePalette, NearestColourIsExactForEveryColour) {
         }
     }
     EXPECT_EQ(mismatches, 0);
+}
+
+// Every vector kernel this processor runs (and the plain loop) gives the table's answer for
+// every colour, in rows that also hold runs of one colour, two greys in turns (the memo of
+// listed colours) and many near-greys whose memo slots collide.
+TEST(HalftonePalette, EveryKernelMapsEveryColourAsTheTable) {
+    const NearestHalftoneTable& table = NearestHalftoneTable::Get();
+    constexpr std::size_t kRow = 65536 + 3;  // not a multiple of any vector width
+    std::vector<std::uint8_t> bgrx(4 * kRow), indices(kRow);
+    const auto put = [&bgrx](std::size_t i, int r, int g, int b) {
+        bgrx[4 * i] = std::uint8_t(b), bgrx[4 * i + 1] = std::uint8_t(g), bgrx[4 * i + 2] = std::uint8_t(r);
+        bgrx[4 * i + 3] = std::uint8_t(i);  // the unused byte must not count
+    };
+    std::uint32_t seed = 7;
+    const auto random = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    // A row per red value: every green and blue, then the mixed tail.
+    const auto fillRow = [&](int r) {
+        for (std::size_t i = 0; i < 65536; ++i) put(i, r, int(i >> 8), int(i & 255));
+        for (std::size_t i = 65536; i < kRow; ++i) put(i, r, r, r);
+    };
+    std::vector<std::uint8_t> mixed(4 * 4096);
+    for (std::size_t i = 0; i < 4096; ++i) {
+        const int v = int(random() >> 24), kind = int(i / 512) % 4;
+        const int grey = kind == 0 ? v : kind == 1 ? (i % 2 ? 20 : 240) : kind == 2 ? 77 : v;
+        const int tilt = kind == 3 ? int(random() >> 30) : 0;
+        mixed[4 * i] = std::uint8_t(std::clamp(grey + tilt - 1, 0, 255));
+        mixed[4 * i + 1] = std::uint8_t(grey);
+        mixed[4 * i + 2] = std::uint8_t(std::clamp(grey - tilt, 0, 255));
+        mixed[4 * i + 3] = 0xFF;
+    }
+    std::vector<std::uint8_t> mixedIndices(4096);
+    for (HalftoneKernel kernel : NearestHalftoneTable::SupportedKernels()) {
+        int mismatches = 0;
+        for (int r = 0; r < 256; ++r) {
+            fillRow(r);
+            table.MapScreenPixels(bgrx.data(), indices.data(), kRow, kernel);
+            for (std::size_t i = 0; i < kRow; ++i)
+                if (indices[i] != table.Nearest(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]) && ++mismatches < 5)
+                    ADD_FAILURE() << "kernel " << int(kernel) << " pixel " << i << " of red " << r;
+        }
+        for (std::size_t offset : {0, 1, 5}) {
+            table.MapScreenPixels(mixed.data() + 4 * offset, mixedIndices.data(), 4096 - offset, kernel);
+            for (std::size_t i = 0; i + offset < 4096; ++i) {
+                const std::uint8_t* p = &mixed[4 * (i + offset)];
+                if (mixedIndices[i] != table.Nearest(p[2], p[1], p[0]) && ++mismatches < 5)
+                    ADD_FAILURE() << "kernel " << int(kernel) << " mixed pixel " << i + offset;
+            }
+        }
+        EXPECT_EQ(mismatches, 0) << "kernel " << int(kernel);
+    }
 }
