@@ -1,7 +1,8 @@
 // The screen-to-bitmap conversions and the BMP save, beside a memcpy of the same 32-bit
 // frame and a raw write of the same bytes; on the desktop picture and on the busy one. The
 // conversions split rows over two threads where the process may use two processors: run
-// once more under `taskset -c 0` to see the one-processor figures.
+// once more under `taskset -c 0` to see the one-processor figures. The conversions are also
+// compared by the processor time of the whole process, which a loaded machine disturbs less.
 #include "bench_support.h"
 #include "imaging/bitmap.h"
 #include "imaging/nearest_halftone.h"
@@ -92,22 +93,22 @@ void BM_SaveBmp24(benchmark::State& state) {
     for (auto _ : state) b.SaveToFile(path);
 }
 
-BENCHMARK(BM_MemcpyFrame)->Apply(Sizes);
-BENCHMARK(BM_Convert24)->Apply(Sizes);
-BENCHMARK(BM_Convert8Warm)->Apply(Sizes);
-BENCHMARK(BM_Convert24Busy)->Apply(Sizes);
-BENCHMARK(BM_Convert8WarmBusy)->Apply(Sizes);
-BENCHMARK(BM_MakeNearestTable)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawWrite24)->Apply(Sizes);
-BENCHMARK(BM_SaveBmp24)->Apply(Sizes);
+BENCHMARK(BM_MemcpyFrame)->Apply(Sizes)->MeasureProcessCPUTime();
+BENCHMARK(BM_Convert24)->Apply(Sizes)->MeasureProcessCPUTime();
+BENCHMARK(BM_Convert8Warm)->Apply(Sizes)->MeasureProcessCPUTime();
+BENCHMARK(BM_Convert24Busy)->Apply(Sizes)->MeasureProcessCPUTime();
+BENCHMARK(BM_Convert8WarmBusy)->Apply(Sizes)->MeasureProcessCPUTime();
+BENCHMARK(BM_MakeNearestTable)->MeasureProcessCPUTime()->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawWrite24)->Apply(Sizes)->MeasureProcessCPUTime();
+BENCHMARK(BM_SaveBmp24)->Apply(Sizes)->MeasureProcessCPUTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    return RunBenchmarksWithRatios(RatioSpecsForSizes("/real_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
+    return RunBenchmarksWithRatios(RatioSpecsForSizes("/process_time/real_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
         const std::string size = name.size.InName();
-        const std::string table = "BM_MakeNearestTable/real_time";
+        const std::string table = "BM_MakeNearestTable/process_time/real_time";
         return {
             {"24-bit conversion / memcpy of frame " + size, name("BM_Convert24"), name("BM_MemcpyFrame"), 2.0},
             {"24-bit conversion / memcpy, busy screen " + size, name("BM_Convert24Busy"), name("BM_MemcpyFrame"), 2.0},
@@ -115,6 +116,12 @@ int main(int argc, char** argv) {
             {"warm 8-bit / 24-bit conversion, busy screen " + size, name("BM_Convert8WarmBusy"), name("BM_Convert24Busy"), 1.5},
             {"colour table making / warm 8-bit conversion " + size, table, name("BM_Convert8Warm"), 1.0},
             {"BMP save / raw write of same bytes " + size, name("BM_SaveBmp24"), name("BM_RawWrite24"), 1.5},
+            {"processor time: warm 8-bit / 24-bit conversion " + size, name("BM_Convert8Warm"), name("BM_Convert24"), 1.5,
+             {}, true},
+            {"processor time: the same, busy screen " + size, name("BM_Convert8WarmBusy"), name("BM_Convert24Busy"), 1.5,
+             {}, true},
+            {"processor time: 24-bit conversion / memcpy " + size, name("BM_Convert24"), name("BM_MemcpyFrame"), 2.0, {},
+             true},
         };
     }));
 }

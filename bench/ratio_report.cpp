@@ -9,17 +9,21 @@
 
 namespace {
 
-// Passes everything on to the console reporter and keeps each benchmark's time per iteration,
-// one figure per repetition.
+// Passes everything on to the console reporter and keeps each benchmark's wall-clock and
+// processor time per iteration, one figure per repetition.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+            {
                 seconds[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+                processorSeconds[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, std::vector<double>> processorSeconds;
 };
 
 double LoadAverage() {
@@ -37,12 +41,13 @@ int RunBenchmarksWithRatios(const std::vector<RatioSpec>& ratios) {
     // a shared machine); the ratios of the single repetitions show the spread.
     std::printf("\n%-58s %7s %15s %7s\n", "ratio (ours / floor or peer, same run)", "best", "repetitions", "goal");
     for (const RatioSpec& r : ratios) {
-        auto a = reporter.seconds.find(r.measured), b = reporter.seconds.find(r.floor);
-        if (a == reporter.seconds.end() || b == reporter.seconds.end()) continue;
+        const auto& figures = r.processorTime ? reporter.processorSeconds : reporter.seconds;
+        auto a = figures.find(r.measured), b = figures.find(r.floor);
+        if (a == figures.end() || b == figures.end()) continue;
         std::vector<double> floors = b->second;
         if (!r.floorPlus.empty()) {
-            auto c = reporter.seconds.find(r.floorPlus);
-            if (c == reporter.seconds.end()) continue;
+            auto c = figures.find(r.floorPlus);
+            if (c == figures.end()) continue;
             floors.resize(std::min(floors.size(), c->second.size()));
             for (std::size_t i = 0; i < floors.size(); ++i) floors[i] += c->second[i];
         }

@@ -11,6 +11,10 @@ struct RatioSpec {
     std::string floor;     // benchmark name of the floor or peer
     double target;         // the ratio we aim to stay within
     std::string floorPlus = {};  // a second figure added to the floor, when it has two parts
+    // Compare the processor time of the whole process (all its threads) instead of the wall
+    // clock: on a loaded machine the wall clock of work split over threads mostly measures
+    // how soon the second thread got a processor.
+    bool processorTime = false;
 };
 
 // Call from main() after benchmark::Initialize. Returns 0.
