@@ -151,6 +151,7 @@ private:
     void WaitUntilGone(const QWidget& window);
     void DrawPointer(const TPoint& cursor, const TRect& source);
     void SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number);
+    void ReleaseEncoderCopies();
     void ShowPreview();
     void FreeWorkObjects();
 

@@ -178,9 +178,9 @@ TRect TForm1::CaptureRectangle(std::optional<CaptureMode> mode, const IScreenPic
 }
 
 void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPicture& picture) {
-    ShotBitmap->SetWidth(SideLength(source.left, source.right));
-    ShotBitmap->SetHeight(SideLength(source.top, source.bottom));
-    if (plan.format) ShotBitmap->SetPixelFormat(PixelFormatOf(*plan.format));
+    // Every pixel is copied from the screen, so the bitmap takes its new shape in one step.
+    ShotBitmap->BeginOverwrite(SideLength(source.left, source.right), SideLength(source.top, source.bottom),
+                               plan.format ? PixelFormatOf(*plan.format) : ShotBitmap->PixelFormat());
     picture.CopyRect(source, *ShotBitmap);
     if (plan.withPointer) DrawPointer(plan.cursor, source);
     if (plan.format) SaveShot(*plan.format, plan.folder, plan.number);
@@ -248,8 +248,19 @@ void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optiona
         // No half-written shot stays behind under the shot's name.
         file.stream.reset();
         std::remove(file.path.c_str());
+        ReleaseEncoderCopies();
         throw;
     }
+    ReleaseEncoderCopies();
+}
+
+// The writers' hold on the shot goes once the file is written: the next shot then copies
+// the screen into the memory it already has, not into fresh pages, and the encoded file and
+// the GIF's indices do not stay in memory between shots.
+void TForm1::ReleaseEncoderCopies() {
+    JpegImage->Assign(TBitmap());
+    GifImage->Clear();
+    *GifSource = TBitmap();
 }
 
 void TForm1::ShowPreview() {

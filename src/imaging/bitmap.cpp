@@ -58,15 +58,7 @@ std::shared_ptr<TBitmap::Storage_t> TBitmap::MakeStorage(std::int32_t width, std
                                                          TPixelFormat format) const {
     if (width <= 0 || height <= 0) return nullptr;
     const std::size_t stride = StrideFor(width, format);
-    // The BMP header holds the size in 32 bits; anything larger cannot be a shot.
-    if (stride > std::size_t(std::numeric_limits<std::int32_t>::max()) / std::size_t(height))
-        throw OutOfResourcesError();
-    std::shared_ptr<Storage_t> storage;
-    try {
-        storage = std::make_shared<Storage_t>(stride * std::size_t(height), std::uint8_t(0));
-    } catch (const std::bad_alloc&) {
-        throw OutOfResourcesError();
-    }
+    std::shared_ptr<Storage_t> storage = ZeroedStorage(StorageBytes(width, height, format));
     // White, padding left at 0; then the old picture at the top-left corner, clipped.
     const std::size_t bytesPerPixel = std::size_t(BitsPerPixel(format) / 8);
     std::uint8_t* data = storage->data();
@@ -111,13 +103,40 @@ void TBitmap::Unshare() {
     if (pixels_ && pixels_.use_count() > 1) pixels_ = std::make_shared<Storage_t>(*pixels_);
 }
 
-void TBitmap::BeginOverwrite() {
-    if (!pixels_ || pixels_.use_count() == 1) return;
+std::size_t TBitmap::StorageBytes(std::int32_t width, std::int32_t height, TPixelFormat format) {
+    const std::size_t stride = StrideFor(width, format);
+    // The BMP header holds the size in 32 bits; anything larger cannot be a shot.
+    if (stride > std::size_t(std::numeric_limits<std::int32_t>::max()) / std::size_t(height))
+        throw OutOfResourcesError();
+    return stride * std::size_t(height);
+}
+
+std::shared_ptr<TBitmap::Storage_t> TBitmap::ZeroedStorage(std::size_t bytes) {
     try {
-        pixels_ = std::make_shared<Storage_t>(pixels_->size(), std::uint8_t(0));
+        return std::make_shared<Storage_t>(bytes, std::uint8_t(0));
     } catch (const std::bad_alloc&) {
         throw OutOfResourcesError();
     }
+}
+
+void TBitmap::BeginOverwrite() {
+    if (!pixels_ || pixels_.use_count() == 1) return;
+    pixels_ = ZeroedStorage(pixels_->size());
+}
+
+void TBitmap::BeginOverwrite(std::int32_t width, std::int32_t height, TPixelFormat format) {
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (format == TPixelFormat::Bits8) hasPalette_ = true;
+    if (width == width_ && height == height_ && format == format_) return BeginOverwrite();
+    // The old picture goes first, so that two are never held at once.
+    pixels_.reset();
+    width_ = height_ = 0;
+    format_ = format;
+    if (width == 0 || height == 0) return;
+    pixels_ = ZeroedStorage(StorageBytes(width, height, format));
+    width_ = width;
+    height_ = height;
 }
 
 const std::uint8_t* TBitmap::ScanLine(std::int32_t row) const {

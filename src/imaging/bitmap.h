@@ -4,6 +4,7 @@
 #pragma once
 
 #include "halftone_palette.h"
+#include "picture_memory.h"
 
 #include <array>
 #include <cstddef>
@@ -54,6 +55,10 @@ public:
     // The caller is about to write every pixel: storage shared with a copy is left to the
     // copy and fresh (zeroed) storage taken, instead of copying a picture about to go.
     void BeginOverwrite();
+    // The same for a picture of a new size and pixel format, in one step: the old picture is
+    // not kept, so no storage is made (and filled) for the shapes in between. A size whose
+    // storage cannot be made raises OutOfResourcesError and leaves the bitmap empty.
+    void BeginOverwrite(std::int32_t width, std::int32_t height, TPixelFormat format);
     // The storage as a BMP file holds it: bottom row first, Stride() * Height() bytes.
     const std::uint8_t* Storage() const { return pixels_ ? pixels_->data() : nullptr; }
     std::size_t StorageSize() const { return pixels_ ? pixels_->size() : 0; }
@@ -67,10 +72,13 @@ public:
     bool SharesStorageWith(const TBitmap& other) const { return pixels_ && pixels_ == other.pixels_; }
 
 private:
-    using Storage_t = std::vector<std::uint8_t>;
+    using Storage_t = PictureBytes;
     void Resize(std::int32_t width, std::int32_t height);
     std::shared_ptr<Storage_t> MakeStorage(std::int32_t width, std::int32_t height, TPixelFormat format) const;
     void Unshare();
+    // The storage's size for width, height > 0; OutOfResourcesError past what a BMP holds.
+    static std::size_t StorageBytes(std::int32_t width, std::int32_t height, TPixelFormat format);
+    static std::shared_ptr<Storage_t> ZeroedStorage(std::size_t bytes);
 
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

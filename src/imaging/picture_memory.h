@@ -1,0 +1,26 @@
+// Memory for whole pictures. A screen's worth (megabytes) is asked of the kernel in 2 MB
+// aligned blocks that it may back by large pages: the first write then costs a few page
+// faults instead of one per 4 KB page, which is most of a first shot's time on machines
+// where a fault is dear (virtual machines above all).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+void* AllocatePictureMemory(std::size_t bytes);
+void FreePictureMemory(void* memory, std::size_t bytes);
+
+template <class T>
+struct PictureAllocator {
+    using value_type = T;
+    PictureAllocator() = default;
+    template <class U>
+    PictureAllocator(const PictureAllocator<U>&) {}
+    T* allocate(std::size_t n) { return static_cast<T*>(AllocatePictureMemory(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) { FreePictureMemory(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const PictureAllocator<U>&) const { return true; }
+};
+
+using PictureBytes = std::vector<std::uint8_t, PictureAllocator<std::uint8_t>>;
