@@ -228,3 +228,35 @@ TEST(Bitmap, OverwritingASharedBitmapLeavesTheCopyAlone) {
     EXPECT_EQ(copy.ScanLine(0)[0], 9);
     EXPECT_EQ(a.StorageSize(), copy.StorageSize());
 }
+
+// A shot reshapes the bitmap in one step: the new size and form with zeroed storage (row
+// padding included, as the BMP file needs), a copy left with the old picture, the same
+// storage kept when nothing changes, and the 8-bit form's palette remembered.
+TEST(Bitmap, OverwriteInANewShapeTakesOneFreshStorage) {
+    struct Case {
+        int width, height;
+        TPixelFormat format;
+        std::size_t storage;
+    };
+    const Case cases[] = {{3, 2, TPixelFormat::Bits24, 12 * 2}, {5, 3, TPixelFormat::Bits8, 8 * 3},
+                          {2, 2, TPixelFormat::Device, 8 * 2}, {0, 4, TPixelFormat::Bits24, 0}};
+    for (const Case& c : cases) {
+        TBitmap b = MakeBitmap(4, 4, TPixelFormat::Bits24);
+        b.ScanLine(0)[0] = 9;
+        const TBitmap copy = b;
+        b.BeginOverwrite(c.width, c.height, c.format);
+        EXPECT_EQ(b.Width(), c.width);
+        EXPECT_EQ(b.Height(), c.width ? c.height : 0);
+        EXPECT_EQ(b.PixelFormat(), c.format);
+        EXPECT_EQ(b.StorageSize(), c.storage);
+        EXPECT_EQ(b.HasPalette(), c.format == TPixelFormat::Bits8);
+        for (std::size_t i = 0; i < b.StorageSize(); ++i) ASSERT_EQ(b.Storage()[i], 0) << "byte " << i;
+        EXPECT_EQ(copy.ScanLine(0)[0], 9);
+        EXPECT_EQ(copy.Width(), 4);
+    }
+    TBitmap same = MakeBitmap(4, 4, TPixelFormat::Bits8);
+    const std::uint8_t* storage = same.Storage();
+    same.BeginOverwrite(4, 4, TPixelFormat::Bits8);
+    EXPECT_EQ(same.Storage(), storage);
+    EXPECT_THROW(same.BeginOverwrite(4, 2000000000, TPixelFormat::Bits24), OutOfResourcesError);
+}
