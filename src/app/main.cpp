@@ -112,9 +112,13 @@ int main(int argc, char** argv) {
     if (CreateForms({&desktop->Screen(), &desktop->PrintKey(), &desktop->Windows(), files.settingsFolder,
                      files.defaultDestination}))
         Form1->show();
-    // The colour table of the 8-bit shots is made as soon as the start is over (a few
-    // milliseconds), so that the first shot is as quick as the later ones.
-    QTimer::singleShot(0, [] { NearestHalftoneTable::Get(); });
+    // The colour table of the 8-bit shots and the memory the screen is read into are made as
+    // soon as the start is over (a few milliseconds), so that the first shot is as quick as
+    // the later ones.
+    QTimer::singleShot(0, [&desktop] {
+        NearestHalftoneTable::Get();
+        desktop->Screen().PrepareForShots();
+    });
     const int result = app.exec();
     FreeForms();
     return result;

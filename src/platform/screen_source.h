@@ -95,4 +95,8 @@ public:
     // the desktop's grant for pictures without a dialog may ask for it now, never later at a
     // timed shot. Called again when the settings change; nothing to do elsewhere.
     virtual void PrepareUnattendedPictures(const UnattendedPictures&) {}
+
+    // Makes now, while nobody waits, what the first shot would otherwise make: memory shared
+    // with the display server and filled once. Returns at once; by default nothing is done.
+    virtual void PrepareForShots() {}
 };

@@ -173,6 +173,8 @@ void X11ScreenAccess::CopyRect(const TRect& source, TBitmap& target) {
     CopyScreenToBitmap(target, source, pixels);
 }
 
+void X11ScreenAccess::PrepareForShots() { grab_.Prepare(PrimaryArea()); }
+
 TPoint X11ScreenAccess::CursorPos() {
     const TRect primary = PrimaryArea();
     auto pointer = TakeReply<xcb_query_pointer_reply_t>(c_, xcb_query_pointer(c_, connection_.Root()),

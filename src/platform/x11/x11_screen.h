@@ -37,6 +37,10 @@ public:
     // Blocks the calling thread for at least `milliseconds`; handles no events meanwhile.
     void Sleep(int milliseconds);
 
+    // Makes the shared memory for a grab of the primary screen and has the server fill it once
+    // (see X11ScreenGrab::Prepare).
+    void PrepareForShots();
+
     // How the pixels are read (shared memory, or GetImage as the fallback); for tests and
     // benchmarks that compare the two.
     GrabMethod Method() const { return grab_.Method(); }

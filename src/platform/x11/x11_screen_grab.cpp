@@ -5,6 +5,7 @@
 #include <xcb/shm.h>
 
 #include <sys/ipc.h>
+#include <sys/mman.h>
 #include <sys/shm.h>
 
 namespace {
@@ -59,6 +60,22 @@ X11ScreenGrab::Pixels X11ScreenGrab::Grab(const TRect& area) {
     if (useSharedMemory_ && GrabShared(area, pixels)) return pixels;
     if (GrabWithGetImage(area, pixels)) return pixels;
     throw X11Error("Cannot read the screen from the X server");
+}
+
+void X11ScreenGrab::Prepare(const TRect& area) {
+    if (!useSharedMemory_ || area.IsEmpty()) return;
+    if (!EnsureSegment(RowBytes(area) * std::size_t(area.Height()))) {
+        SetMethod(GrabMethod::GetImage);
+        return;
+    }
+    // Our side's pages in one call, not one fault per page (the kernel may not know the
+    // advice: then the first grab makes them as before).
+    madvise(segmentData_, segmentSize_, MADV_POPULATE_WRITE);
+    auto cookie = xcb_shm_get_image(connection_, root_, std::int16_t(area.left), std::int16_t(area.top),
+                                    std::uint16_t(area.Width()), std::uint16_t(area.Height()), kAllPlanes,
+                                    XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);
+    xcb_discard_reply(connection_, cookie.sequence);
+    xcb_flush(connection_);
 }
 
 bool X11ScreenGrab::GrabShared(const TRect& area, Pixels& out) {

@@ -39,6 +39,12 @@ public:
     };
     Pixels Grab(const TRect& area);
 
+    // Readies shared memory for grabs of up to `area` (root coordinates) and asks the server
+    // to fill it once without waiting for the answer: a fresh segment's pages are made on
+    // first touch, on both sides, and a first shot would pay for that. Does nothing when
+    // grabs go through GetImage.
+    void Prepare(const TRect& area);
+
     // The way the next grab goes.
     GrabMethod Method() const { return useSharedMemory_ ? GrabMethod::SharedMemory : GrabMethod::GetImage; }
     // Turns shared memory off for good (GetImage), or on again if the server offers it.

@@ -39,3 +39,5 @@ void X11ScreenSource::RequestPicture(const PictureRequest& request, PictureDeliv
 std::optional<TPoint> X11ScreenSource::PointerPosition() { return screen_.CursorPos(); }
 
 void X11ScreenSource::Sleep(int milliseconds) { screen_.Sleep(milliseconds); }
+
+void X11ScreenSource::PrepareForShots() { screen_.PrepareForShots(); }

@@ -14,6 +14,7 @@ public:
     void RequestPicture(const PictureRequest& request, PictureDelivery deliver) override;
     std::optional<TPoint> PointerPosition() override;
     void Sleep(int milliseconds) override;
+    void PrepareForShots() override;
 
 private:
     X11ScreenAccess& screen_;
