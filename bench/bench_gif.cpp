@@ -1,5 +1,6 @@
-// The GIF encoder on the 8-bit indices of a realistic screen picture, beside giflib's
-// encoder on the same indices with the same 256-entry palette, both writing into memory.
+// The GIF encoder on the 8-bit indices of a realistic screen picture (and of the busy one),
+// beside giflib's encoder on the same indices with the same 256-entry palette, both writing
+// into memory.
 #include "bench_support.h"
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
@@ -14,17 +15,18 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
 
 // The shot as the pipeline hands it over: screen pixels reduced to the halftone palette.
-const TBitmap& Shot8(int width, int height) {
-    static std::map<std::pair<int, int>, TBitmap> cache;
-    auto key = std::make_pair(width, height);
+const TBitmap& Shot8(int width, int height, ScreenKind kind) {
+    static std::map<std::tuple<int, int, ScreenKind>, TBitmap> cache;
+    auto key = std::make_tuple(width, height, kind);
     auto it = cache.find(key);
     if (it == cache.end()) {
-        const ScreenPicture picture = MakeScreenPicture(width, height);
+        const ScreenPicture picture = MakeScreenPicture(width, height, kind);
         TBitmap b;
         b.SetWidth(width);
         b.SetHeight(height);
@@ -35,11 +37,13 @@ const TBitmap& Shot8(int width, int height) {
     return it->second;
 }
 
-const TBitmap& ShotFor(const benchmark::State& state) { return Shot8(int(state.range(0)), int(state.range(1))); }
+const TBitmap& ShotFor(const benchmark::State& state, ScreenKind kind) {
+    return Shot8(int(state.range(0)), int(state.range(1)), kind);
+}
 
 // Assign the shot and save it, as a GIF shot does, into a memory stream that keeps its room.
-void BM_GifOurs(benchmark::State& state) {
-    const TBitmap& shot = ShotFor(state);
+void GifOurs(benchmark::State& state, ScreenKind kind) {
+    const TBitmap& shot = ShotFor(state, kind);
     TGIFImage image;
     image.SetPaletteReduction(TGIFPaletteReduction::Halftone256);
     image.SetDithering(TGIFDithering::NearestColour);
@@ -61,8 +65,8 @@ int AppendToVector(GifFileType* gif, const GifByteType* bytes, int count) {
 }
 
 // giflib's encoder: one frame, the halftone palette as its local colour map, rows top first.
-void BM_GifGiflib(benchmark::State& state) {
-    const TBitmap& shot = ShotFor(state);
+void GifGiflib(benchmark::State& state, ScreenKind kind) {
+    const TBitmap& shot = ShotFor(state, kind);
     const int width = shot.Width(), height = shot.Height();
     // EGifPutLine masks the pixels in place, so it gets its own copy of the indices.
     std::vector<GifPixelType> indices(std::size_t(width) * std::size_t(height));
@@ -90,14 +94,23 @@ void BM_GifGiflib(benchmark::State& state) {
     state.counters["out_bytes"] = double(out.size());
 }
 
+void BM_GifOurs(benchmark::State& state) { GifOurs(state, ScreenKind::Desktop); }
+void BM_GifGiflib(benchmark::State& state) { GifGiflib(state, ScreenKind::Desktop); }
+void BM_GifOursBusy(benchmark::State& state) { GifOurs(state, ScreenKind::Busy); }
+void BM_GifGiflibBusy(benchmark::State& state) { GifGiflib(state, ScreenKind::Busy); }
+
 BENCHMARK(BM_GifOurs)->Apply(Sizes);
 BENCHMARK(BM_GifGiflib)->Apply(Sizes);
+BENCHMARK(BM_GifOursBusy)->Apply(Sizes);
+BENCHMARK(BM_GifGiflibBusy)->Apply(Sizes);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     return RunBenchmarksWithRatios(RatioSpecsForSizes("/real_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
-        return {{"GIF encode / giflib encode " + name.size.InName(), name("BM_GifOurs"), name("BM_GifGiflib"), 1.0}};
+        const std::string size = name.size.InName();
+        return {{"GIF encode / giflib encode " + size, name("BM_GifOurs"), name("BM_GifGiflib"), 1.0},
+                {"GIF encode / giflib encode, busy screen " + size, name("BM_GifOursBusy"), name("BM_GifGiflibBusy"), 1.0}};
     }));
 }
