@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
     return RunBenchmarksWithRatios(RatioSpecsForSizes("/real_time", [](const SizedNames& name) -> std::vector<RatioSpec> {
         const std::string size = name.size.InName();
         return {{"GIF encode / giflib encode " + size, name("BM_GifOurs"), name("BM_GifGiflib"), 1.0},
-                {"GIF encode / giflib encode, busy screen " + size, name("BM_GifOursBusy"), name("BM_GifGiflibBusy"), 1.0}};
+                {"GIF encode / giflib encode, busy screen " + size, name("BM_GifOursBusy"), name("BM_GifGiflibBusy"), 1.0},
+                {"processor time: GIF encode / giflib encode " + size, name("BM_GifOurs"), name("BM_GifGiflib"), 1.0, {}, true},
+                {"processor time: the same, busy screen " + size, name("BM_GifOursBusy"), name("BM_GifGiflibBusy"), 1.0, {},
+                 true}};
     }));
 }

@@ -25,8 +25,9 @@ public:
 
     // The slot that holds key, or else the free slot where Insert would put it: the
     // encoder looks up and then inserts the same key, and walks the probe path only once.
-    int FindSlot(std::uint32_t key) const {
-        int slot = Hash(key);
+    int FindSlot(std::uint32_t key) const { return FindSlotFrom(Hash(key), key); }
+    // The same, the probe starting at `slot` = Hash(key).
+    int FindSlotFrom(int slot, std::uint32_t key) const {
         for (;;) {
             const std::uint32_t stored = KeyOf(slots_[std::size_t(slot)]);
             if (stored == key || stored == FreeKey) return slot;
@@ -47,6 +48,14 @@ public:
         const std::uint64_t quotient = (x * Reciprocal) >> 40;
         return int(x - quotient * Size);
     }
+    // The same value for key = prefix * 256 + index, in two parts: what the prefix gives
+    // (the multiple of 256 of key XOR key / 16) comes from a table, and the index adds less
+    // than 256. The encoder waits for the prefix, the last look-up's answer, before each
+    // look-up; the index is known long before, so the wait is one load and one add.
+    static int Hash(int prefix, int index) {
+        const int sum = PrefixHashes()[std::size_t(prefix)] + (((prefix & 15) << 4) ^ index ^ (index >> 4));
+        return sum >= Size ? sum - Size : sum;
+    }
     static int NextProbe(int slot) {
         const int step = slot == 0 ? 1 : Size - slot;
         slot -= step;
@@ -54,6 +63,10 @@ public:
     }
 
 private:
+    static constexpr int Codes = 4096;
+    using PrefixHashTable = std::array<std::uint16_t, Codes>;
+    static const PrefixHashTable& PrefixHashes();
+
     static constexpr std::uint64_t Reciprocal = ((std::uint64_t(1) << 40) + Size - 1) / Size;
     // A slot holds key << 12 | code; all ones in the key bits mark it free.
     static constexpr std::uint32_t FreeKey = 0xFFFFF;

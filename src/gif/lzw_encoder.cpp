@@ -109,7 +109,7 @@ void TLZWEncoder::CompressPixels(THashTable& dictionary) {
         const int index = *pixel++;
         if (CheckIndices && index >= colorCount) ColorNotInTable();
         const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
-        const int slot = dictionary.FindSlot(key);
+        const int slot = dictionary.FindSlotFrom(THashTable::Hash(prefix, index), key);
         if (dictionary.Holds(slot, key)) {
             prefix = dictionary.CodeAt(slot);
             continue;

@@ -144,8 +144,10 @@ TEST(LzwEncoder, IndexOutsideTheColourTableStopsWithCompleteBlocksOnly) {
 }
 
 TEST(HashTable, ProbesSpreadOverTheWholeTable) {
-    for (std::uint32_t key = 0; key < (1u << 20); ++key)
+    for (std::uint32_t key = 0; key < (1u << 20); ++key) {
         ASSERT_EQ(THashTable::Hash(key), int((key ^ (key >> 4)) % 8009)) << key;
+        ASSERT_EQ(THashTable::Hash(int(key >> 8), int(key & 255)), int((key ^ (key >> 4)) % 8009)) << key;
+    }
     EXPECT_EQ(THashTable::NextProbe(0), 8008);
     EXPECT_EQ(THashTable::NextProbe(5000), 1991);
     EXPECT_EQ(THashTable::NextProbe(3000), 6000);
