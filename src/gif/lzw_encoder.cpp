@@ -83,11 +83,13 @@ void TLZWEncoder::Clear() {
     clearPending_ = true;
     Output(clearCode_);
     dictionary_->Clear();
+    lastExtension_->fill(0);
     nextFreeCode_ = clearCode_ + 2;
 }
 
 void TLZWEncoder::Compress() {
     dictionary_ = std::make_unique<THashTable>();
+    lastExtension_ = std::make_unique<ExtensionTable>();
     Clear();
     // A table of 256 colours has an entry for every byte: no index needs checking then.
     if (colorCount_ >= 256)
@@ -95,6 +97,7 @@ void TLZWEncoder::Compress() {
     else
         CompressPixels<true>(*dictionary_);
     dictionary_.reset();
+    lastExtension_.reset();
 }
 
 template <bool CheckIndices>
@@ -103,24 +106,34 @@ void TLZWEncoder::CompressPixels(THashTable& dictionary) {
     const std::int32_t colorCount = colorCount_;
     const std::uint8_t* pixel = indices_.data();
     const std::uint8_t* const end = pixel + std::size_t(width_) * std::size_t(height_);
+    std::uint32_t* const lastExtension = lastExtension_->data();
     int prefix = *pixel++;
     if (CheckIndices && prefix >= colorCount) ColorNotInTable();
     while (pixel != end) {
         const int index = *pixel++;
         if (CheckIndices && index >= colorCount) ColorNotInTable();
+        const std::uint32_t known = lastExtension[prefix];
+        if ((known & kExtensionTag) == (kExtensionFlag | std::uint32_t(index))) {
+            prefix = int(known >> kExtensionCodeShift);
+            continue;
+        }
         const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
         const int slot = dictionary.FindSlotFrom(THashTable::Hash(prefix, index), key);
         if (dictionary.Holds(slot, key)) {
-            prefix = dictionary.CodeAt(slot);
+            const int code = dictionary.CodeAt(slot);
+            lastExtension[prefix] = Extension(code, index);
+            prefix = code;
             continue;
         }
         Output(prefix);
-        prefix = index;
         // The free slot that the look-up ended on is where inserting the key would put it.
-        if (nextFreeCode_ <= LastCode)
+        if (nextFreeCode_ <= LastCode) {
+            lastExtension[prefix] = Extension(nextFreeCode_, index);
             dictionary.Store(slot, key, nextFreeCode_++);
-        else
+        } else {
             Clear();
+        }
+        prefix = index;
     }
     Output(prefix);
 }

@@ -4,6 +4,7 @@
 
 #include "hash_table.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -65,6 +66,19 @@ private:
     template <bool CheckIndices>
     void CompressPixels(THashTable& dictionary);
 
+    // Per code, the code its string was last extended to and the index that extended it
+    // (code << 9 | 256 | index; 0 for none). Runs of one colour and repeated patterns extend
+    // the same strings by the same indices again and again; their answer is then one load
+    // away, not a hash and a probe. A code keeps its string until the dictionary is cleared,
+    // and so does this table.
+    using ExtensionTable = std::array<std::uint32_t, 4096>;
+    static constexpr std::uint32_t kExtensionFlag = 256, kExtensionTag = 511;
+    static constexpr int kExtensionCodeShift = 9;
+    static constexpr std::uint32_t Extension(int code, int index) {
+        return std::uint32_t(code) << kExtensionCodeShift | kExtensionFlag | std::uint32_t(index);
+    }
+
     int nextFreeCode_ = 0;
     std::unique_ptr<THashTable> dictionary_;  // lives only while the body is compressed
+    std::unique_ptr<ExtensionTable> lastExtension_;  // the same
 };

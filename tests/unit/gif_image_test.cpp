@@ -242,6 +242,18 @@ TEST(GifFile, ColourTablesArePaddedToAPowerOfTwo) {
     }
 }
 
+// Rows of noise (the dictionary fills and resets) between rows of runs and short repeated
+// patterns (the same strings extended by the same indices, before and after each reset).
+Bytes RunsBetweenNoise(int width, int height) {
+    Bytes indices = RandomIndices(std::size_t(width) * std::size_t(height), 256, 9);
+    for (int y = 0; y < height; ++y) {
+        if (y % 8 >= 3) continue;
+        for (int x = 0; x < width; ++x) indices[std::size_t(y) * std::size_t(width) + std::size_t(x)] =
+            std::uint8_t(y % 8 == 0 ? 40 + x / 50 : y % 8 == 1 ? 7 * (x % 3) : 5);
+    }
+    return indices;
+}
+
 TEST(GifFile, GiflibReadsBackTheExactIndicesAndTable) {
     struct Case {
         std::string name;
@@ -258,6 +270,7 @@ TEST(GifFile, GiflibReadsBackTheExactIndicesAndTable) {
         {"odd width 257x5", 257, 5, RandomIndices(257 * 5, 256, 2), halftone},
         {"one colour, long run", 4001, 3, Bytes(4001 * 3, 17), halftone},
         {"random, several resets", 613, 401, RandomIndices(613 * 401, 256, 3), halftone},
+        {"runs and patterns between resets", 613, 401, RunsBetweenNoise(613, 401), halftone},
         {"two colours", 37, 11, RandomIndices(37 * 11, 2, 4), DistinctColors(2)},
         {"five colours", 64, 9, RandomIndices(64 * 9, 5, 5), DistinctColors(5)},
     };
