@@ -41,3 +41,6 @@ section "one processor: conversions"
 taskset -c 0 "$bin/bench_imaging" "${reps[@]}" --benchmark_filter='Memcpy|Convert|NearestTable'
 section "one processor: whole shot"
 taskset -c 0 "$rig" --no-wm --no-tray --size 3840x2160 "$bin/bench_shot" "${reps[@]}"
+
+section "memory around one whole-screen shot"
+bench/memory_peaks.sh --build "$build"
