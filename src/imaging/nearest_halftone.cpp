@@ -262,6 +262,13 @@ public:
         }
         return answers_[slot];
     }
+    // The pixels first + n for each bit n of `lanes`.
+    void MapPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t first, unsigned lanes) {
+        for (; lanes; lanes &= lanes - 1) {
+            const std::size_t k = first + std::size_t(__builtin_ctz(lanes));
+            indices[k] = Nearest(bgrx + 4 * k);
+        }
+    }
 
 private:
     static constexpr int kSlotBits = 6;
@@ -313,11 +320,8 @@ __attribute__((target("avx2"))) void MapAvx2(const NearestHalftoneTable& table, 
         const __m256i answer = _mm256_and_si256(_mm256_i32gather_epi32(cells, cell, 1), lowByte);
         const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(answer, firstBytes), joinHalves);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + i), _mm256_castsi256_si128(packed));
-        auto needList = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(answer, listed))));
-        for (; needList; needList &= needList - 1) {
-            const std::size_t k = i + std::size_t(__builtin_ctz(needList));
-            indices[k] = memo.Nearest(bgrx + 4 * k);
-        }
+        memo.MapPixels(bgrx, indices, i,
+                       unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(answer, listed)))));
         runColour = std::uint32_t(_mm256_extract_epi32(colours, 7));
         runIndex = indices[i + 7];
     }
@@ -359,10 +363,7 @@ __attribute__((target("avx512f,avx512bw"))) void MapAvx512(const NearestHalftone
             _mm512_add_epi32(_mm512_mullo_epi16(red, redScale), _mm512_mullo_epi16(green, greenScale)), blue);
         const __m512i answer = _mm512_and_si512(_mm512_i32gather_epi32(cell, cells, 1), lowByte);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm512_cvtepi32_epi8(answer));
-        for (auto needList = unsigned(_mm512_cmpeq_epi32_mask(answer, listed)); needList; needList &= needList - 1) {
-            const std::size_t k = i + std::size_t(__builtin_ctz(needList));
-            indices[k] = memo.Nearest(bgrx + 4 * k);
-        }
+        memo.MapPixels(bgrx, indices, i, unsigned(_mm512_cmpeq_epi32_mask(answer, listed)));
         runColours = _mm512_permutexvar_epi32(lastLane, colours);
         runIndex = indices[i + 15];
     }
