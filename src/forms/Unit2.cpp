@@ -80,7 +80,6 @@ TForm2::TForm2(QWidget* parent)
     : QDialog(parent), openUrl_([](const QUrl& url) { QDesktopServices::openUrl(url); }) {
     Form2 = this;
     setObjectName("Form2");
-    setWindowTitle("Form2");
     setFont(Skin::ArialFont(11));
     setFixedSize(kClientArea);
     move(kScreenPlace);

@@ -10,6 +10,8 @@
 
 TCoolForm::TCoolForm(QWidget* window, QSize picture, QString title)
     : QWidget(window), window_(window), picture_(picture), title_(std::move(title)) {
+    // Without a title of its own the desktop would name the window after the program's file.
+    if (window_->windowTitle().isEmpty()) window_->setWindowTitle(title_);
     window_->setWindowFlags(window_->windowFlags() | Qt::FramelessWindowHint);
     window_->setMask(SkinRegion(picture_));
     setGeometry(window_->rect());

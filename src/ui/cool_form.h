@@ -11,7 +11,8 @@ class TCoolForm : public QWidget {
     Q_OBJECT
 public:
     // Makes `window` borderless and shaped like a skin picture of the given size (the picture
-    // sits at the window's top-left corner), with `title` in its title band.
+    // sits at the window's top-left corner), with `title` in its title band; the title band's
+    // text is also the window's title when the window has none yet.
     TCoolForm(QWidget* window, QSize picture, QString title);
 
     QSize Picture() const { return picture_; }

@@ -134,6 +134,8 @@ protected:
         ClickAt(main, {kConfigurarX, kConfigurarY});
         std::optional<WindowId> settings = WaitForWindowOfSize(process, kSettingsWidth, kSettingsHeight);
         ASSERT_TRUE(settings) << process.Stderr();
+        // The name the desktop shows for it (task bar, window list).
+        EXPECT_EQ(RunTool({"xdotool", "getwindowname", std::to_string(*settings)}).output, "Configurações\n");
         ClickAt(*settings, kAreaRadio);
         ClickAt(*settings, kRecortar);
         const std::optional<WindowId> pick = process.WaitForWindow(kPickTitle);

@@ -1,4 +1,6 @@
-// Every text of the four windows fits its control, also on a scaled display: CTest runs this
+// Every window carries the title the desktop shows for it (a window without one is named
+// after the program's file). Every text of the four windows fits its control, also on a
+// scaled display: CTest runs this
 // program once for each QT_SCALE_FACTOR, where the toolkit lays texts out in device pixels
 // and their widths in the windows' own units differ a little from an unscaled display.
 #include "main_window_fixture.h"
@@ -67,6 +69,21 @@ TEST_F(CaptionsFit, InEveryWindow) {
         ASSERT_NE(window, nullptr);
         window->ensurePolished();
         ExpectCaptionsFit(window);
+    }
+}
+
+TEST_F(CaptionsFit, EveryWindowHasItsOwnTitle) {
+    // The main window takes the application's title, as the start-up sets it.
+    SetApplicationTitle("Orvik Pictavan");
+    FreeForms();
+    Create();
+    const std::pair<QWidget*, QString> titles[] = {{Form1, "Orvik Pictavan"},
+                                                   {Form2, "Orvik Pictavan v1.1"},
+                                                   {Form3, "Configurações"},
+                                                   {Form4, "Selecione a área da tela"}};
+    for (const auto& [window, title] : titles) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), title) << window->objectName().toStdString();
     }
 }
 
