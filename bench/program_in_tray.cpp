@@ -1,5 +1,7 @@
 #include "program_in_tray.h"
 
+#include "program_files.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -78,7 +80,7 @@ ProgramInTray::ProgramInTray(std::string formatKey, std::string extension, const
     char pattern[] = "/tmp/pictavan-latency-XXXXXX";
     folder_ = mkdtemp(pattern);
     program_ = folder_ / "pictavan";
-    fs::copy_file(BuiltProgram(), program_);
+    CopyProgram(BuiltProgram(), program_);
     std::ofstream settings(folder_ / "pictavan.ini");
     settings << "[Flags]\n";
     for (const char* key : {"BMP256", "BMPTrue", "GIF", "JPG"}) settings << key << "=" << (key == formatKey) << "\n";

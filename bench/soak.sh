@@ -30,7 +30,7 @@ sample_every=5
 run_one() {
   local format=$1 out=$2 seconds=$3
   mkdir -p "$out/bin"
-  cp "$build/bin/pictavan" "$out/bin/pictavan"
+  cp "$build/bin/pictavan" "$build/bin/pictavan-program.so" "$out/bin/"
   local flags=""
   for f in BMP256 BMPTrue GIF JPG; do flags+="$f=$([[ $f == "$format" ]] && echo 1 || echo 0)"$'\n'; done
   printf '[Flags]\n%sJPGQuality=90\n[Config]\nFull=1\nTray=1\n[Timer]\nTimer=1\nIntervalo=1000\n' "$flags" \

@@ -27,6 +27,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.example.org/pictavan")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# What the libraries do not say: the toolkit's Wayland plugin, which a Wayland session runs
+# the program through, and the fonts with Arial's metrics that the windows are laid out in.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-wayland, fonts-liberation")
 # Without a session bus there is no --shot channel; the tray and the windows need an X
 # server or XWayland, which every desktop brings.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session | dbus-x11")

@@ -15,6 +15,8 @@ RUN_PACKAGES=(
   qt6-base-private-dev libwayland-dev
   libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev
   libpipewire-0.3-dev
+  # the --shot command's plain D-Bus call, which loads no toolkit
+  libdbus-1-dev
   # fonts the windows are drawn with (Arial-compatible metrics)
   fonts-liberation fontconfig
 )
@@ -28,6 +30,8 @@ TEST_PACKAGES=(
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
   # checks of the installed files and of the Debian package
   desktop-file-utils appstream man-db lintian
+  # a minimal Debian 12 to install the package into
+  debootstrap
   # the KWin test rig: KWin drawn by llvmpipe, the portal with its KDE backend (a Qt 5
   # program, hence qtwayland5), Breeze window frames, PipeWire, and the fake-input protocol
   # for the tests' key presser

@@ -2,7 +2,7 @@
 // a shot; --help and --version print and end.
 #pragma once
 
-#include "platform/dbus/dbus_instance_channel.h"
+#include "platform/shot_request/shot_request.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
-// Orvik Pictavan: start-up. The desktop backend is chosen from the session; one instance at a
-// time; the four windows are created in order (settings, main, about, area pick) and the main
-// window is shown. With an option, a short command that starts no window (--shot, --help,
-// --version).
-#include "command_line.h"
+// Orvik Pictavan with its windows: the desktop backend is chosen from the session; one
+// instance at a time; the four windows are created in order (settings, main, about, area
+// pick) and the main window is shown. Loaded by the program's small start (main.cpp) when no
+// option asks for a short command.
 #include "file_layout.h"
+#include "program_module.h"
 #include "forms/forms.h"
 #include "forms/settings_file.h"
 #include "imaging/nearest_halftone.h"
@@ -15,9 +15,8 @@
 #include "ui/application.h"
 #include "ui/message_box.h"
 
-#include <QTimer>
-#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -48,42 +47,9 @@ std::unique_ptr<IDesktop> OpenDesktop(const PlatformChoice& choice) {
     return nullptr;
 }
 
-// pictavan --shot: asks the running program and ends; no window, no display connection.
-int RunShotCommand(int argc, char** argv) {
-    QCoreApplication core(argc, argv);
-    const ShotRequestOutcome outcome = RequestShotOverDBus(PICTAVAN_APP_ID);
-    const std::string message = ShotOutcomeMessage(outcome);
-    if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
-    return ShotOutcomeExitStatus(outcome);
-}
-
-// Runs the commands that start no window; returns -1 when the program is to start.
-int RunShortCommand(int argc, char** argv) {
-    const Command command = ParseCommandLine({argv + 1, argv + argc});
-    switch (command.kind) {
-    case CommandKind::Run:
-        return -1;
-    case CommandKind::Shot:
-        return RunShotCommand(argc, argv);
-    case CommandKind::Help:
-        std::fputs(UsageText().c_str(), stdout);
-        return 0;
-    case CommandKind::Version:
-        std::printf("%s\n", VersionText().c_str());
-        return 0;
-    case CommandKind::BadUsage:
-        std::fprintf(stderr, "pictavan: argumento desconhecido: %s\n%s", command.badArgument.c_str(),
-                     UsageText().c_str());
-        return kBadUsageExitStatus;
-    }
-    return -1;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (const int status = RunShortCommand(argc, argv); status >= 0) return status;
-
+int PictavanRunProgram(int argc, char** argv) {
     const PlatformChoice choice = ChoosePlatform(ReadSessionEnvironment());
     if (!choice.qtPlatform.empty()) qputenv("QT_QPA_PLATFORM", choice.qtPlatform.c_str());
     const std::unique_ptr<IDesktop> desktop = OpenDesktop(choice);

@@ -2,6 +2,7 @@
 // with a home of their own. Shots go to the pictures folder, the settings to the XDG
 // configuration folder (made private), nothing into the program's folder, and a restart
 // brings the settings back.
+#include "program_files.h"
 #include "program_on_rig.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,7 @@ protected:
         fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                    fs::perms::others_read | fs::perms::others_exec);
         fs::create_directories(BinFolder());
-        fs::copy_file(program_.ProgramPath(), Program());
+        CopyProgram(program_.ProgramPath(), Program());
         fs::create_directories(Home() / "Pictures");
         fs::create_directories(Home() / "run");
         for (const auto& entry : fs::recursive_directory_iterator(Home())) ASSERT_EQ(chown(entry.path().c_str(), kUser, kUser), 0);

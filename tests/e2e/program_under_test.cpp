@@ -1,5 +1,7 @@
 #include "program_under_test.h"
 
+#include "program_files.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -255,7 +257,7 @@ ProgramUnderTest::ProgramUnderTest() {
     root_ = pattern;
     fs::create_directory(root_ / "bin");
     program_ = root_ / "bin" / built.filename();
-    fs::copy_file(built, program_);
+    CopyProgram(built, program_);
     fs::permissions(program_, fs::perms::owner_all);
 }
 

@@ -23,6 +23,11 @@ for file in bin/pictavan share/applications/$app_id.desktop share/metainfo/$app_
   [[ -f $usr/$file ]] || fail "not installed: $file"
 done
 [[ -x $usr/bin/pictavan ]] || fail "bin/pictavan is not executable"
+# The program's windows are a module beside the libraries; the start, which desktops run at
+# every Print key as pictavan --shot, loads no toolkit.
+libdir=$(cmake -LA -N "$build" 2>/dev/null | sed -n 's/^CMAKE_INSTALL_LIBDIR:PATH=//p')
+[[ -f $usr/$libdir/orvik-pictavan/pictavan-program.so ]] || fail "not installed: $libdir/orvik-pictavan/pictavan-program.so"
+readelf -d "$usr/bin/pictavan" | grep -E 'NEEDED.*(Qt|xcb|pipewire)' && fail "bin/pictavan links a toolkit or display library"
 
 # The menu entry: no error and no warning (hints about two main categories are expected).
 entry=$share/applications/$app_id.desktop

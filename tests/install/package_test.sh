@@ -13,12 +13,7 @@ out=$(new_scratch package)
 trap 'rm -rf "$out"' EXIT
 
 arch=$(dpkg --print-architecture)
-if ! (cd "$build" && cpack -G DEB -B "$out") >"$out/cpack.log" 2>&1; then
-  cat "$out/cpack.log" >&2
-  exit 1
-fi
-deb=$out/orvik-pictavan_${version}_$arch.deb
-[[ -f $deb ]] || { ls "$out" >&2; echo "FAIL: no $(basename "$deb")" >&2; exit 1; }
+deb=$(make_package "$build" "$out" "$version") || exit 1
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ $(field Package) == orvik-pictavan ]] || fail "Package: $(field Package)"
@@ -30,14 +25,16 @@ description=$(field Description)
 
 # Depends come from the libraries the program links, with versions from their shlibs.
 depends=$(field Depends)
-for library in libc6 libjpeg62-turbo libqt6widgets6 libqt6gui6 libqt6core6 libxcb1 libxcb-shm0 libxcb-randr0 libxcb-keysyms1; do
+for library in libc6 libjpeg62-turbo libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libdbus-1-3 libxcb1 libxcb-shm0 \
+               libxcb-randr0 libxcb-keysyms1 libpipewire-0.3-0 qt6-wayland fonts-liberation; do
   grep -qE "(^|, )$library( \(|,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -q '(>=' <<<"$depends" || fail "Depends has no versions: $depends"
 grep -qiE 'gtest|benchmark|libgif|-dev' <<<"$depends" && fail "Depends names a test or development package: $depends"
 
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for file in ./usr/bin/pictavan ./usr/share/applications/$app_id.desktop \
+module=./usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)/orvik-pictavan/pictavan-program.so
+for file in ./usr/bin/pictavan $module ./usr/share/applications/$app_id.desktop \
             ./usr/share/metainfo/$app_id.metainfo.xml ./usr/share/man/man1/pictavan.1.gz \
             ./usr/share/icons/hicolor/256x256/apps/$app_id.png ./usr/share/icons/hicolor/16x16/apps/$app_id.png \
             ./usr/share/doc/orvik-pictavan/copyright ./usr/share/doc/orvik-pictavan/changelog.gz; do
@@ -46,11 +43,12 @@ done
 grep -qE '^\./usr/local|/(tests?|bench)/|bench_|_tests?$' <<<"$contents" && fail "the package holds files of the build or tests: $(grep -E '^\./usr/local|bench_|_tests?$' <<<"$contents")"
 dpkg-deb -c "$deb" | awk '$2 != "root/root" {print; bad=1} END {exit bad}' || fail "files not owned by root"
 
-# The program is stripped and carries no run path into the build tree.
+# The program and its module are stripped and carry no run path into the build tree.
 dpkg-deb -x "$deb" "$out/root"
-file_info=$(readelf -S "$out/root/usr/bin/pictavan")
-grep -q '\.debug_info' <<<"$file_info" && fail "usr/bin/pictavan is not stripped"
-readelf -d "$out/root/usr/bin/pictavan" | grep -qE 'RPATH|RUNPATH' && fail "usr/bin/pictavan has a run path"
+for elf in ./usr/bin/pictavan $module; do
+  readelf -S "$out/root/$elf" | grep -q '\.debug_info' && fail "$elf is not stripped"
+  readelf -d "$out/root/$elf" | grep -qE 'RPATH|RUNPATH' && fail "$elf has a run path"
+done
 
 if ! lintian --fail-on error --tag-display-limit 0 "$deb" >"$out/lintian.log" 2>&1; then
   fail "lintian reports errors:"

@@ -1,5 +1,6 @@
 #include "program_copy.h"
 
+#include "program_files.h"
 #include "rig_support.h"
 
 #include <QFile>
@@ -10,7 +11,7 @@
 namespace wayland_rig {
 
 ProgramCopy::ProgramCopy() : folder_(temp_.path() + QLatin1Char('/')) {
-    QFile::copy(QStringLiteral(PICTAVAN_PROGRAM), Program());
+    CopyProgram(PICTAVAN_PROGRAM, Program().toStdString());
 }
 
 ProgramCopy::~ProgramCopy() {
@@ -43,7 +44,10 @@ QByteArray ProgramCopy::ShotSettings(const char* mode, bool inTray, bool withPoi
     return text + "[Linux]\r\nAvisoPrintScreen=1\r\n";
 }
 
-void ProgramCopy::Start() {
+void ProgramCopy::Start(const QProcessEnvironment& changes) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(changes);
+    process_.setProcessEnvironment(environment);
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(Program(), {});
     ASSERT_TRUE(process_.waitForStarted());

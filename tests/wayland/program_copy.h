@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -30,7 +31,8 @@ public:
     QByteArray ShotSettings(const char* mode, bool inTray, bool withPointer = false,
                             const char* format = "BMPTrue") const;
 
-    void Start();
+    // Starts it in the rig's environment, with `changes` on top.
+    void Start(const QProcessEnvironment& changes = {});
     bool Running() { return process_.state() == QProcess::Running; }
     // Its exit code once it has ended by itself (-1 after a crash), or nothing in time.
     std::optional<int> WaitForExit();

@@ -2,7 +2,11 @@
 // (StatusNotifierItem) brings the window back when clicked, the notice about the Print key
 // comes once, shots asked for by `pictavan --shot` (or by Print bound to it) hold the known
 // background in every format, the area pick takes two clicks on the frozen screen, a second
-// instance is refused, and the skinned window is dragged by its face.
+// instance is refused, and the skinned window is dragged by its face. And the compositor going
+// away under the program in the tray: the rig's sway killed at a random moment, between timed
+// shots or during one. The program must end as a program does when its display is gone: exit
+// status 1 and a word on standard error, no signal (no core), and its settings file as it
+// was, since nothing was asked of it.
 #include "e2e/decoded_shot.h"
 #include "e2e/program_under_test.h"
 #include "e2e/shot_comparison.h"
@@ -16,7 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstring>
 #include <optional>
+#include <random>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace wayland_rig {
 namespace {
@@ -318,6 +330,56 @@ TEST(NoPortal, TheShotCommandBringsAMessageAndNoFile) {
     EXPECT_TRUE(QDir(program.Folder()).entryList({QStringLiteral("shot*")}).isEmpty());
     EXPECT_NE(program.Output().find("Screenshot portal"), std::string::npos) << "no trace of the portal's failure";
 }
+
+// The rig's sway, which serves the program's windows and the portal's pictures: the process
+// at the other end of its IPC socket.
+pid_t SwayProcess() {
+    const QByteArray path = qgetenv("SWAYSOCK");
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.isEmpty() || std::size_t(path.size()) >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    const bool known = fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0;
+    if (fd >= 0) ::close(fd);
+    return known ? peer.pid : -1;
+}
+
+constexpr int kLatestKillMs = 3000;
+
+// One kill per rig: CTest runs this on a fresh rig again and again, with the run's number in
+// PICTAVAN_RUN; even runs take timed shots every 250 ms, odd ones none.
+TEST(CompositorLoss, SwayKilledAtARandomMomentInTheTrayEndsTheProgramWithStatus1AndNoSignal) {
+    const bool timed = qEnvironmentVariableIntValue("PICTAVAN_RUN") % 2 == 0;
+    const int killAfterMs = int(std::random_device{}() % kLatestKillMs);
+    SCOPED_TRACE(std::string(timed ? "timed shots" : "no timer") + ", sway killed " + std::to_string(killAfterMs) +
+                 " ms after the tray icon came");
+    const pid_t sway = SwayProcess();
+    ASSERT_GT(sway, 0) << "the rig's sway is not found";
+    ProgramCopy program;
+    program.WriteSettings("[Flags]\r\nBMP256=1\r\n[Config]\r\nFull=1\r\nTray=1\r\n[Timer]\r\nTimer=" +
+                          QByteArray(timed ? "1" : "0") + "\r\nIntervalo=250\r\n" + kNoticeSeen);
+    // The program on the rig's compositor, though this test draws off screen.
+    QProcessEnvironment onSway;
+    onSway.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+    ASSERT_NO_FATAL_FAILURE(program.Start(onSway));
+    ASSERT_TRUE(PollUntil([] { return !TrayItems().isEmpty(); })) << "not in the tray; it said:\n" << program.Output();
+    const QByteArray settings = program.ReadSettings();
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs));
+    ASSERT_EQ(::kill(sway, SIGKILL), 0);
+    const std::optional<int> status = program.WaitForExit();
+    ASSERT_TRUE(status) << "still running after the compositor went away";
+    // It writes nothing else: what it said is its word on standard error.
+    const std::string said = program.Output();
+    EXPECT_EQ(*status, 1) << (*status == -1 ? "ended by a signal" : "") << "; it said:\n" << said;
+    EXPECT_NE(said, "");
+    EXPECT_EQ(program.ReadSettings(), settings);
+}
+
 
 }  // namespace
 }  // namespace wayland_rig

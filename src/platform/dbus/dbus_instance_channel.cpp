@@ -1,16 +1,15 @@
 #include "dbus_instance_channel.h"
 
+#include "platform/shot_request/shot_request.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
 #include <QDBusReply>
 
 namespace {
 
-// Long enough for a program busy saving a large shot to answer.
-constexpr int kAnswerTimeoutMs = 10000;
-
-// The object served on the bus; its one scriptable slot is the method.
+// The object served on the bus; its one scriptable slot is the method the --shot command
+// calls (kShotMethod).
 class ShotService : public QObject {
     Q_OBJECT
 public:
@@ -24,18 +23,18 @@ private:
     IInstanceChannel::ShotRequestHandler onShotRequest_;
 };
 
-}  // namespace
-
-QString InstanceObjectPath(const QString& applicationId) {
-    return "/" + QString(applicationId).replace('.', '/');
+QString ObjectPath(const QString& applicationId) {
+    return QString::fromStdString(InstanceObjectPath(applicationId.toStdString()));
 }
+
+}  // namespace
 
 DBusInstanceChannel::DBusInstanceChannel(QString applicationId) : applicationId_(std::move(applicationId)) {}
 
 DBusInstanceChannel::~DBusInstanceChannel() {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (service_ && bus.isConnected()) {
-        bus.unregisterObject(InstanceObjectPath(applicationId_));
+        bus.unregisterObject(ObjectPath(applicationId_));
         bus.unregisterService(applicationId_);
     }
 }
@@ -56,7 +55,7 @@ void DBusInstanceChannel::Claim(const std::string&) {
     if (service_ || !bus.isConnected() || bus.interface() == nullptr) return;
     // The method is in place before the name is owned, so no request finds the name without it.
     auto service = std::make_unique<ShotService>([this] { return onShotRequest_ && onShotRequest_(); });
-    if (!bus.registerObject(InstanceObjectPath(applicationId_), applicationId_, service.get(),
+    if (!bus.registerObject(ObjectPath(applicationId_), applicationId_, service.get(),
                             QDBusConnection::ExportScriptableSlots))
         return;
     const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus.interface()->registerService(
@@ -65,23 +64,7 @@ void DBusInstanceChannel::Claim(const std::string&) {
         service_ = std::move(service);
         return;
     }
-    bus.unregisterObject(InstanceObjectPath(applicationId_));
-}
-
-ShotRequestOutcome RequestShotOverDBus(const QString& applicationId) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return ShotRequestOutcome::NoChannel;
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(applicationId, InstanceObjectPath(applicationId), applicationId, "Shot");
-    call.setAutoStartService(false);  // asking must never start a program
-    const QDBusMessage reply = bus.call(call, QDBus::Block, kAnswerTimeoutMs);
-    if (reply.type() == QDBusMessage::ReplyMessage) {
-        return reply.arguments().value(0).toBool() ? ShotRequestOutcome::Accepted : ShotRequestOutcome::Refused;
-    }
-    const QString error = reply.errorName();
-    if (error == "org.freedesktop.DBus.Error.ServiceUnknown" || error == "org.freedesktop.DBus.Error.NameHasNoOwner")
-        return ShotRequestOutcome::NoInstance;
-    return ShotRequestOutcome::Failed;
+    bus.unregisterObject(ObjectPath(applicationId_));
 }
 
 #include "dbus_instance_channel.moc"

@@ -29,19 +29,3 @@ private:
     ShotRequestHandler onShotRequest_;
     std::unique_ptr<QObject> service_;
 };
-
-// What became of a request sent to the running program.
-enum class ShotRequestOutcome {
-    Accepted,
-    Refused,     // a shot or an area pick is under way
-    NoInstance,  // no program owns the bus name
-    NoChannel,   // no session bus
-    Failed,      // the running program did not answer
-};
-
-// Sends the request to the program that owns `applicationId` on the session bus and waits
-// for its answer; starts nothing. Needs a QCoreApplication.
-ShotRequestOutcome RequestShotOverDBus(const QString& applicationId);
-
-// The object path the method is served at: the id with its dots as slashes.
-QString InstanceObjectPath(const QString& applicationId);
