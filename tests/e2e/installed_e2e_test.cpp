@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 
 #include <sys/stat.h>
@@ -24,6 +25,12 @@ namespace fs = std::filesystem;
 constexpr uid_t kUser = 65534;  // nobody: an ordinary user with no rights of its own
 // The main window's "JPEG - JPG" format button.
 constexpr int kJpegRadioX = 15 + 8 + 6, kJpegRadioY = 45 + 80 + 8;
+
+std::set<std::string> Names(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
 
 // <root>/usr/bin/pictavan owned by root, and a home owned by the user holding Pictures/.
 class InstalledProgram : public ProgramOnRigTest {
@@ -73,6 +80,7 @@ protected:
 };
 
 TEST_F(InstalledProgram, ShotsGoToThePicturesFolderAndSettingsToTheConfigFolderAndComeBack) {
+    const std::set<std::string> installedFiles = Names(BinFolder());
     ProgramProcess& first = StartAsUser();
     ASSERT_TRUE(main_);
     PressKey("Print");
@@ -93,8 +101,7 @@ TEST_F(InstalledProgram, ShotsGoToThePicturesFolderAndSettingsToTheConfigFolderA
     const std::string settings{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_NE(settings.find("JPG=1\n"), std::string::npos) << settings;
     EXPECT_NE(settings.find("Destino=" + Pictures().string() + "/\n"), std::string::npos) << settings;
-    EXPECT_EQ(std::distance(fs::directory_iterator(BinFolder()), fs::directory_iterator()), 1)
-        << "the program wrote into its own folder";
+    EXPECT_EQ(Names(BinFolder()), installedFiles) << "the program wrote into its own folder";
 
     // The restart reads the settings back: the next shot is a JPEG, numbered after the first.
     ProgramProcess& second = StartAsUser();
