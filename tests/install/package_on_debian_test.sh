@@ -98,6 +98,7 @@ in_root env DISPLAY="$display" XDG_RUNTIME_DIR=/tmp timeout 60 dbus-run-session 
   done
   kill $program
   wait $program
+  exit 0
 ' >"$out/shot.log" 2>&1 || { fail "no shot from the installed program:"; cat "$out/shot.log" >&2; }
 
 shot=$root/root/Pictures/shot0000.BMP

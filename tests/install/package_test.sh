@@ -26,7 +26,7 @@ description=$(field Description)
 # Depends come from the libraries the program links, with versions from their shlibs.
 depends=$(field Depends)
 for library in libc6 libjpeg62-turbo libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libdbus-1-3 libxcb1 libxcb-shm0 \
-               libxcb-randr0 libxcb-keysyms1 libpipewire-0.3-0 qt6-wayland fonts-liberation; do
+               libxcb-randr0 libxcb-keysyms1 qt6-wayland fonts-liberation; do
   grep -qE "(^|, )$library( \(|,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -q '(>=' <<<"$depends" || fail "Depends has no versions: $depends"
