@@ -22,7 +22,7 @@ measure_here() {
   for format in BMPTrue BMP256 GIF JPG; do
     local dir flags="" pid idle peak after
     dir=$(mktemp -d "${TMPDIR:-/tmp}/pictavan-memory.XXXXXX")
-    cp "$build/bin/pictavan" "$dir/pictavan"
+    cp "$build/bin/pictavan" "$build/bin/pictavan-program.so" "$dir/"
     for f in BMP256 BMPTrue GIF JPG; do flags+="$f=$([[ $f == "$format" ]] && echo 1 || echo 0)"$'\n'; done
     printf '[Flags]\n%sJPGQuality=90\n[Config]\nFull=1\nTray=1\n[Timer]\nTimer=1\nIntervalo=8000\n' "$flags" \
       >"$dir/pictavan.ini"
