@@ -188,7 +188,11 @@ if ((want_portal)); then
   cp /usr/share/xdg-desktop-portal/portals/{wlr,gtk}.portal "$rig_dir/portals/" || fail "the wlr and gtk portal backends are not installed"
   XDG_DESKTOP_PORTAL_DIR=$rig_dir/portals /usr/libexec/xdg-desktop-portal -r >"$rig_dir/portal.log" 2>&1 </dev/null &
   started+=($!)
-  wait_until "xdg-desktop-portal" "$!" "$rig_dir/portal.log" bus_has_name org.freedesktop.portal.Desktop
+  # The front end starts its backends through the bus and waits for them; on a loaded machine
+  # one of them is now and then late past the bus's own activation time-out (25 s), after which
+  # the front end goes on. So it gets more time than the rest of the rig.
+  timeout_ms=$((timeout_ms < 60000 ? 60000 : timeout_ms)) \
+    wait_until "xdg-desktop-portal" "$!" "$rig_dir/portal.log" bus_has_name org.freedesktop.portal.Desktop
 fi
 
 # The command keeps our standard input; it runs in the background so that a signal to the
