@@ -107,7 +107,7 @@ private:
     void ConnectHandlers();
     void ShowAgainAfterShot();
     struct PickStart;
-    bool RunPick(const PickStart& start, PictureResult result);
+    bool RunPick(PictureResult result);
     void EndPick(const PickStart& start);
 
     std::string settingsFolder_;

@@ -55,7 +55,7 @@ void TForm3::PickArea(QObject* sender, std::function<void(bool picked)> afterPic
         bool picked = false;
         {
             const PickOpenScope pickOpen(PickOpen);
-            picked = RunPick(start, std::move(result));
+            picked = RunPick(std::move(result));
             if (Form1->ShutdownStarted()) return;  // the program was closed while the pick was open
             EndPick(start);
         }
@@ -65,7 +65,7 @@ void TForm3::PickArea(QObject* sender, std::function<void(bool picked)> afterPic
 
 // Shows the frozen screen until the user has marked an area, which becomes the predefined
 // area. False when the desktop gave no picture (the user is told why).
-bool TForm3::RunPick(const PickStart& start, PictureResult result) {
+bool TForm3::RunPick(PictureResult result) {
     if (!result.picture) {
         ShowMessage(MessageKind::Error, QString::fromStdString(result.failure));
         return false;

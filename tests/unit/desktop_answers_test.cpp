@@ -139,7 +139,9 @@ TEST_F(DesktopAnswersTest, TheNoticeOfAKeyNotOfferedIsShownOnce) {
         if (!fileBefore) Form1->Panel6Click();
         const TIniFile file(dir.File("pictavan.ini"));
         EXPECT_EQ(file.ReadString("Linux", "AvisoPrintScreen", ""), "1");
-        if (fileBefore) EXPECT_EQ(file.ReadString("Flags", "GIF", ""), "1") << "the user's settings were lost";
+        if (fileBefore) {
+            EXPECT_EQ(file.ReadString("Flags", "GIF", ""), "1") << "the user's settings were lost";
+        }
 
         FreeForms();
         messages.clear();
