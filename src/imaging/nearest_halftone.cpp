@@ -4,12 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
-#include <stdexcept>
-
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -45,6 +39,17 @@ struct ChannelCells {
         for (int c = 0; c < kChannelCells; ++c) level[std::size_t(c)] = LevelOf(first[std::size_t(c)]);
     }
 };
+
+constexpr bool BoundsAsCellsSay() {
+    constexpr ChannelCells channel;
+    for (int c = 0; c < kChannelCells; ++c)
+        if (channel.first[std::size_t(c)] != NearestHalftoneTable::FirstOf(c) ||
+            channel.last[std::size_t(c)] != NearestHalftoneTable::LastOf(c) ||
+            channel.last[std::size_t(c)] - channel.first[std::size_t(c)] >= 9)
+            return false;
+    return true;
+}
+static_assert(BoundsAsCellsSay());
 
 struct Box {
     int lo[3], hi[3];  // red, green, blue
@@ -148,6 +153,29 @@ bool SameAnswerAtCorners(const Box& box, const Candidates& candidates, int& answ
     return true;
 }
 
+// A listed cell's answers, a byte per colour, by red, green and blue offset from the cell's
+// first colour. The cell is cut into parts: a part whose corners agree is filled at once,
+// and only the colours of the others are measured against the candidates.
+void FillListedCell(const Box& cell, const Candidates& candidates, std::uint8_t* answers) {
+    constexpr int kParts = 3;
+    std::array<std::array<int, kParts + 1>, 3> cuts{};
+    for (std::size_t c = 0; c < 3; ++c)
+        for (int p = 0; p <= kParts; ++p) cuts[c][std::size_t(p)] = cell.lo[c] + (cell.hi[c] - cell.lo[c] + 1) * p / kParts;
+    for (std::size_t pr = 0; pr < kParts; ++pr)
+        for (std::size_t pg = 0; pg < kParts; ++pg)
+            for (std::size_t pb = 0; pb < kParts; ++pb) {
+                const Box part{{cuts[0][pr], cuts[1][pg], cuts[2][pb]},
+                               {cuts[0][pr + 1] - 1, cuts[1][pg + 1] - 1, cuts[2][pb + 1] - 1}};
+                int answer = 0;
+                const bool one = SameAnswerAtCorners(part, candidates, answer);
+                for (int r = part.lo[0]; r <= part.hi[0]; ++r)
+                    for (int g = part.lo[1]; g <= part.hi[1]; ++g)
+                        for (int b = part.lo[2]; b <= part.hi[2]; ++b)
+                            answers[((r - cell.lo[0]) * 9 + (g - cell.lo[1])) * 9 + (b - cell.lo[2])] =
+                                std::uint8_t(one ? answer : candidates.NearestTo(r, g, b));
+            }
+}
+
 }  // namespace
 
 const NearestHalftoneTable& NearestHalftoneTable::Get() {
@@ -159,16 +187,6 @@ NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listed_(k
     const Palette256& palette = HalftonePalette();
     constexpr ChannelCells channel;
     constexpr int n = kChannelCells;
-    // Each channel's cells cut into parts: a part's first and last value, by cell.
-    std::array<std::array<int, kPartsPerChannel>, kChannelCells> partFirst{}, partLast{};
-    for (int v = 0; v < 256; ++v) {
-        const auto cell = std::size_t(CellOf(v));
-        const int width = channel.last[cell] - channel.first[cell] + 1;
-        const int part = (v - channel.first[cell]) * kPartsPerChannel / width;
-        partOf_[v] = std::uint8_t(part);
-        if (v == channel.first[cell] || partOf_[v - 1] != part) partFirst[cell][std::size_t(part)] = v;
-        partLast[cell][std::size_t(part)] = v;
-    }
     const ChannelTerms red(palette, channel, 0), green(palette, channel, 1), blue(palette, channel, 2);
     for (int r = 0; r < n; ++r)
         for (int g = 0; g < n; ++g)
@@ -184,220 +202,14 @@ NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listed_(k
                     cells_[cell] = std::uint8_t(answer);
                     continue;
                 }
-                if (lists_.size() > 0xFFFF || parts_.size() / kParts > 0xFFFF)
-                    throw std::logic_error("halftone candidate lists overflow");
                 cells_[cell] = kListed;
-                listed_[cell] = {std::uint16_t(lists_.size()), std::uint16_t(parts_.size() / kParts)};
-                for (int pr = 0; pr < kPartsPerChannel; ++pr)
-                    for (int pg = 0; pg < kPartsPerChannel; ++pg)
-                        for (int pb = 0; pb < kPartsPerChannel; ++pb) {
-                            const auto [rp, gp, bp] = std::array{std::size_t(pr), std::size_t(pg), std::size_t(pb)};
-                            const Box part{{partFirst[ri][rp], partFirst[gi][gp], partFirst[bi][bp]},
-                                           {partLast[ri][rp], partLast[gi][gp], partLast[bi][bp]}};
-                            const bool one = SameAnswerAtCorners(part, candidates, answer) && answer != kListed;
-                            parts_.push_back(one ? std::uint8_t(answer) : kListed);
-                        }
-                lists_.push_back(std::uint8_t(candidates.count));
-                for (int k = 0; k < candidates.count; ++k) {
-                    const std::uint8_t index = candidates.index[std::size_t(k)];
-                    const PaletteEntry& e = palette[index];
-                    lists_.insert(lists_.end(), {index, e.red, e.green, e.blue});
-                }
+                listed_[cell] = std::uint32_t(listedColours_.size());
+                listedColours_.resize(listedColours_.size() + kListedCellBytes);
+                FillListedCell(box, candidates, &listedColours_[listed_[cell]]);
             }
-}
-
-std::uint8_t NearestHalftoneTable::NearestInListedCell(int cell, int red, int green, int blue) const {
-    const std::size_t part = (std::size_t(partOf_[red]) * kPartsPerChannel + partOf_[green]) * kPartsPerChannel + partOf_[blue];
-    const std::uint8_t answer = parts_[std::size_t(listed_[std::size_t(cell)].parts) * kParts + part];
-    return answer != kListed ? answer : NearestOfList(cell, red, green, blue);
-}
-
-std::uint8_t NearestHalftoneTable::NearestOfList(int cell, int red, int green, int blue) const {
-    const std::uint8_t* entry = &lists_[listed_[std::size_t(cell)].list];
-    const std::uint8_t* const end = entry + 1 + 4 * entry[0];
-    // Distance * 256 + index: the smallest value is the smallest distance, then the lowest
-    // index, with no branch to mispredict.
-    int best = INT32_MAX;
-    for (++entry; entry != end; entry += 4)
-        best = std::min(best, (Square(entry[1] - red) + Square(entry[2] - green) + Square(entry[3] - blue)) * 256 + entry[0]);
-    return std::uint8_t(best & 255);
+    listedColours_.resize(listedColours_.size() + 3);  // for 32-bit gathers
 }
 
 std::size_t NearestHalftoneTable::ListedCellCount() const {
     return std::size_t(std::count(cells_.begin(), cells_.begin() + std::ptrdiff_t(kCellCount), kListed));
-}
-
-namespace {
-
-// Screens are mostly runs of one colour, so the last answer is kept before asking the table.
-void MapPortable(const NearestHalftoneTable& table, const std::uint8_t* bgrx, std::uint8_t* indices,
-                 std::size_t count) {
-    std::uint32_t lastColour = 0xFFFFFFFFu;
-    std::uint8_t lastIndex = 0;
-    for (std::size_t i = 0; i < count; ++i, bgrx += 4) {
-        const std::uint32_t colour =
-            std::uint32_t(bgrx[0]) | (std::uint32_t(bgrx[1]) << 8) | (std::uint32_t(bgrx[2]) << 16);
-        if (colour != lastColour) {
-            lastColour = colour;
-            lastIndex = table.Nearest(bgrx[2], bgrx[1], bgrx[0]);
-        }
-        indices[i] = lastIndex;
-    }
-}
-
-#if defined(__x86_64__)
-// The answers of listed cells' colours met lately, so that text (ink and face both greys,
-// in turns) is measured once per colour and not once per pixel.
-class ListedColourMemo {
-public:
-    explicit ListedColourMemo(const NearestHalftoneTable& table) : table_(table) { colours_.fill(kNone); }
-
-    std::uint8_t Nearest(const std::uint8_t* bgrx) {
-        const std::uint32_t colour = std::uint32_t(bgrx[0]) | std::uint32_t(bgrx[1]) << 8 | std::uint32_t(bgrx[2]) << 16;
-        const std::size_t slot = (colour * 0x9E3779B1u) >> (32 - kSlotBits);
-        if (colours_[slot] != colour) {
-            colours_[slot] = colour;
-            answers_[slot] =
-                table_.NearestInListedCell(NearestHalftoneTable::CellIndex(bgrx[2], bgrx[1], bgrx[0]), bgrx[2], bgrx[1], bgrx[0]);
-        }
-        return answers_[slot];
-    }
-    // The pixels first + n for each bit n of `lanes`.
-    void MapPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t first, unsigned lanes) {
-        for (; lanes; lanes &= lanes - 1) {
-            const std::size_t k = first + std::size_t(__builtin_ctz(lanes));
-            indices[k] = Nearest(bgrx + 4 * k);
-        }
-    }
-
-private:
-    static constexpr int kSlotBits = 6;
-    static constexpr std::uint32_t kNone = 0xFFFFFFFFu;  // no colour: colours have 24 bits
-    const NearestHalftoneTable& table_;
-    std::array<std::uint32_t, 1 << kSlotBits> colours_;
-    std::array<std::uint8_t, 1 << kSlotBits> answers_{};
-};
-
-// CellOf for eight values: v * 241 fits in 16 bits, and the upper half of each 32-bit lane
-// stays 0.
-__attribute__((target("avx2"))) inline __m256i CellsOf(__m256i values) {
-    return _mm256_srli_epi32(_mm256_mullo_epi16(values, _mm256_set1_epi32(241)), 11);
-}
-
-// Eight pixels at a time. Eight pixels of the colour just met (most of a screen: window
-// faces, backgrounds) take its index at once; otherwise the cell numbers come from vector
-// arithmetic and the cells' bytes from one gather from the table, which stays in the
-// first-level cache. Pixels of listed cells, rare except on greys, go one by one through
-// the memo.
-__attribute__((target("avx2"))) void MapAvx2(const NearestHalftoneTable& table, const std::uint8_t* bgrx,
-                                            std::uint8_t* indices, std::size_t count) {
-    constexpr int n = NearestHalftoneTable::kCellsPerChannel;
-    const auto* cells = reinterpret_cast<const int*>(table.Cells());
-    const __m256i lowByte = _mm256_set1_epi32(0xFF);
-    const __m256i colourBytes = _mm256_set1_epi32(0xFFFFFF);
-    const __m256i redScale = _mm256_set1_epi32(n * n), greenScale = _mm256_set1_epi32(n);
-    const __m256i listed = _mm256_set1_epi32(NearestHalftoneTable::kListed);
-    const __m256i firstBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
-                                                0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m256i joinHalves = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
-    ListedColourMemo memo(table);
-    std::uint32_t runColour = 0xFFFFFFFFu;  // no colour: the unused byte is masked off
-    std::uint8_t runIndex = 0;
-    std::size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const __m256i colours =
-            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgrx + 4 * i)), colourBytes);
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(colours, _mm256_set1_epi32(int(runColour)))) == -1) {
-            const std::uint64_t run = runIndex * 0x0101010101010101u;
-            std::memcpy(indices + i, &run, 8);
-            continue;
-        }
-        const __m256i blue = CellsOf(_mm256_and_si256(colours, lowByte));
-        const __m256i green = CellsOf(_mm256_and_si256(_mm256_srli_epi32(colours, 8), lowByte));
-        const __m256i red = CellsOf(_mm256_srli_epi32(colours, 16));
-        const __m256i cell = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi16(red, redScale), _mm256_mullo_epi16(green, greenScale)), blue);
-        const __m256i answer = _mm256_and_si256(_mm256_i32gather_epi32(cells, cell, 1), lowByte);
-        const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(answer, firstBytes), joinHalves);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + i), _mm256_castsi256_si128(packed));
-        memo.MapPixels(bgrx, indices, i,
-                       unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(answer, listed)))));
-        runColour = std::uint32_t(_mm256_extract_epi32(colours, 7));
-        runIndex = indices[i + 7];
-    }
-    MapPortable(table, bgrx + 4 * i, indices + i, count - i);
-}
-
-// GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-__attribute__((target("avx512f,avx512bw"))) inline __m512i CellsOf(__m512i values) {
-    return _mm512_srli_epi32(_mm512_mullo_epi16(values, _mm512_set1_epi32(241)), 11);
-}
-
-// The same for sixteen pixels at a time, packed by one narrowing store.
-__attribute__((target("avx512f,avx512bw"))) void MapAvx512(const NearestHalftoneTable& table,
-                                                          const std::uint8_t* bgrx, std::uint8_t* indices,
-                                                          std::size_t count) {
-    constexpr int n = NearestHalftoneTable::kCellsPerChannel;
-    const auto* cells = reinterpret_cast<const int*>(table.Cells());
-    const __m512i lowByte = _mm512_set1_epi32(0xFF);
-    const __m512i colourBytes = _mm512_set1_epi32(0xFFFFFF);
-    const __m512i redScale = _mm512_set1_epi32(n * n), greenScale = _mm512_set1_epi32(n);
-    const __m512i listed = _mm512_set1_epi32(NearestHalftoneTable::kListed);
-    const __m512i lastLane = _mm512_set1_epi32(15);
-    ListedColourMemo memo(table);
-    __m512i runColours = _mm512_set1_epi32(-1);  // no colour: the unused byte is masked off
-    std::uint8_t runIndex = 0;
-    std::size_t i = 0;
-    for (; i + 16 <= count; i += 16) {
-        const __m512i colours = _mm512_and_si512(_mm512_loadu_si512(bgrx + 4 * i), colourBytes);
-        if (_mm512_cmpeq_epi32_mask(colours, runColours) == 0xFFFF) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm_set1_epi8(char(runIndex)));
-            continue;
-        }
-        const __m512i blue = CellsOf(_mm512_and_si512(colours, lowByte));
-        const __m512i green = CellsOf(_mm512_and_si512(_mm512_srli_epi32(colours, 8), lowByte));
-        const __m512i red = CellsOf(_mm512_srli_epi32(colours, 16));
-        const __m512i cell = _mm512_add_epi32(
-            _mm512_add_epi32(_mm512_mullo_epi16(red, redScale), _mm512_mullo_epi16(green, greenScale)), blue);
-        const __m512i answer = _mm512_and_si512(_mm512_i32gather_epi32(cell, cells, 1), lowByte);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm512_cvtepi32_epi8(answer));
-        memo.MapPixels(bgrx, indices, i, unsigned(_mm512_cmpeq_epi32_mask(answer, listed)));
-        runColours = _mm512_permutexvar_epi32(lastLane, colours);
-        runIndex = indices[i + 15];
-    }
-    MapPortable(table, bgrx + 4 * i, indices + i, count - i);
-}
-#pragma GCC diagnostic pop
-#endif
-
-}  // namespace
-
-std::vector<HalftoneKernel> NearestHalftoneTable::SupportedKernels() {
-    std::vector<HalftoneKernel> kernels{HalftoneKernel::Portable};
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) kernels.push_back(HalftoneKernel::Avx2);
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) kernels.push_back(HalftoneKernel::Avx512);
-#endif
-    return kernels;
-}
-
-void NearestHalftoneTable::MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count) const {
-    static const HalftoneKernel fastest = SupportedKernels().back();
-    MapScreenPixels(bgrx, indices, count, fastest);
-}
-
-void NearestHalftoneTable::MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count,
-                                           HalftoneKernel kernel) const {
-    switch (kernel) {
-#if defined(__x86_64__)
-    case HalftoneKernel::Avx512:
-        return MapAvx512(*this, bgrx, indices, count);
-    case HalftoneKernel::Avx2:
-        return MapAvx2(*this, bgrx, indices, count);
-#endif
-    default:
-        return MapPortable(*this, bgrx, indices, count);
-    }
 }

@@ -4,10 +4,8 @@
 // The colour cube is cut into 31 x 31 x 31 cells, 8 or 9 values wide along each channel,
 // that never straddle a boundary between two levels of the palette's 6 x 6 x 6 cube. Most
 // cells have one nearest entry for all their colours, and one byte per cell holds it. The
-// rest (near the greys and the other entries outside the cube) are cut once more into
-// smaller cells with a byte each, and keep the short list of entries that can be nearest
-// somewhere in the cell: a colour of a small cell that still has no one answer is measured
-// against those alone.
+// rest (near the greys and the other entries outside the cube, a tenth of the cells) keep
+// a byte for each of their colours.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +25,9 @@ public:
     static constexpr int kCellsPerChannel = 31;
     // A channel value's cell: floor(2 v / 17), by a multiply and a shift.
     static constexpr int CellOf(int v) { return (v * 241) >> 11; }
+    // A cell's first and last channel values.
+    static constexpr int FirstOf(int cell) { return (17 * cell + 1) / 2; }
+    static constexpr int LastOf(int cell) { return cell + 1 < kCellsPerChannel ? FirstOf(cell + 1) - 1 : 255; }
     static constexpr int CellIndex(int red, int green, int blue) {
         return (CellOf(red) * kCellsPerChannel + CellOf(green)) * kCellsPerChannel + CellOf(blue);
     }
@@ -56,29 +57,26 @@ public:
     // One byte per cell, kListed where the list decides; readable 3 bytes past the end so
     // that 32-bit gathers may read any cell.
     const std::uint8_t* Cells() const { return cells_.data(); }
+    // A listed cell keeps a byte per colour, the answers of all its colours by red, then
+    // green, then blue offset from its first colour.
+    static constexpr std::size_t kListedCellBytes = 9 * 9 * 9;
+    // A channel value's offset from its cell's first value.
+    static constexpr int OffsetInCell(int v) { return v - FirstOf(CellOf(v)); }
     // The nearest entry for a colour of a listed cell.
-    std::uint8_t NearestInListedCell(int cell, int red, int green, int blue) const;
+    std::uint8_t NearestInListedCell(int cell, int red, int green, int blue) const {
+        const std::size_t colour = std::size_t((OffsetInCell(red) * 9 + OffsetInCell(green)) * 9 + OffsetInCell(blue));
+        return listedColours_[listed_[std::size_t(cell)] + colour];
+    }
+    // For the vector kernels: per cell, where a listed cell's bytes start in ListedColours().
+    const std::uint32_t* ListedCellStarts() const { return listed_.data(); }
+    // The listed cells' bytes; readable 3 bytes past the end.
+    const std::uint8_t* ListedColours() const { return listedColours_.data(); }
 
 private:
     static constexpr std::size_t kCellCount = std::size_t(kCellsPerChannel) * kCellsPerChannel * kCellsPerChannel;
-    // A listed cell is cut into this many parts along each channel.
-    static constexpr int kPartsPerChannel = 3;
-    static constexpr int kParts = kPartsPerChannel * kPartsPerChannel * kPartsPerChannel;
-
-    std::uint8_t NearestOfList(int cell, int red, int green, int blue) const;
-
-    struct ListedCell {
-        std::uint16_t list = 0;   // where its list starts in lists_
-        std::uint16_t parts = 0;  // which block of kParts bytes in parts_ is its own
-    };
 
     std::vector<std::uint8_t> cells_;
-    std::vector<ListedCell> listed_;
-    // Per channel value, its part of the cell it falls in.
-    std::uint8_t partOf_[256];
-    // The parts of the listed cells, a byte each as for cells.
-    std::vector<std::uint8_t> parts_;
-    // Candidate lists: a count, then for each candidate its palette index, red, green and
-    // blue.
-    std::vector<std::uint8_t> lists_;
+    // Per listed cell, where its bytes start in listedColours_.
+    std::vector<std::uint32_t> listed_;
+    std::vector<std::uint8_t> listedColours_;
 };

@@ -54,8 +54,9 @@ TEST(HalftonePalette, NearestColourIsExactForEveryColour) {
 }
 
 // Every vector kernel this processor runs (and the plain loop) gives the table's answer for
-// every colour, in rows that also hold runs of one colour, two greys in turns (the memo of
-// listed colours) and many near-greys whose memo slots collide.
+// every colour, in rows that sweep every cell both ways (a block of pixels may take the
+// answer of the cell before it), and in rows of runs of one colour, two greys in turns (ink
+// and face) and near-greys of listed cells.
 TEST(HalftonePalette, EveryKernelMapsEveryColourAsTheTable) {
     const NearestHalftoneTable& table = NearestHalftoneTable::Get();
     constexpr std::size_t kRow = 65536 + 3;  // not a multiple of any vector width
@@ -66,9 +67,9 @@ TEST(HalftonePalette, EveryKernelMapsEveryColourAsTheTable) {
     };
     std::uint32_t seed = 7;
     const auto random = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    // A row per red value: every green and blue, then the mixed tail.
-    const auto fillRow = [&](int r) {
-        for (std::size_t i = 0; i < 65536; ++i) put(i, r, int(i >> 8), int(i & 255));
+    // Two rows per red value: every green and blue, blue rising or falling, then a grey tail.
+    const auto fillRow = [&](int r, bool falling) {
+        for (std::size_t i = 0; i < 65536; ++i) put(i, r, int(i >> 8), falling ? 255 - int(i & 255) : int(i & 255));
         for (std::size_t i = 65536; i < kRow; ++i) put(i, r, r, r);
     };
     std::vector<std::uint8_t> mixed(4 * 4096);
@@ -84,13 +85,15 @@ TEST(HalftonePalette, EveryKernelMapsEveryColourAsTheTable) {
     std::vector<std::uint8_t> mixedIndices(4096);
     for (HalftoneKernel kernel : NearestHalftoneTable::SupportedKernels()) {
         int mismatches = 0;
-        for (int r = 0; r < 256; ++r) {
-            fillRow(r);
-            table.MapScreenPixels(bgrx.data(), indices.data(), kRow, kernel);
-            for (std::size_t i = 0; i < kRow; ++i)
-                if (indices[i] != table.Nearest(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]) && ++mismatches < 5)
-                    ADD_FAILURE() << "kernel " << int(kernel) << " pixel " << i << " of red " << r;
-        }
+        for (int r = 0; r < 256; ++r)
+            for (bool falling : {false, true}) {
+                fillRow(r, falling);
+                table.MapScreenPixels(bgrx.data(), indices.data(), kRow, kernel);
+                for (std::size_t i = 0; i < kRow; ++i)
+                    if (indices[i] != table.Nearest(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]) && ++mismatches < 5)
+                        ADD_FAILURE() << "kernel " << int(kernel) << " pixel " << i << " of red " << r
+                                      << (falling ? ", blue falling" : "");
+            }
         for (std::size_t offset : {0, 1, 5}) {
             table.MapScreenPixels(mixed.data() + 4 * offset, mixedIndices.data(), 4096 - offset, kernel);
             for (std::size_t i = 0; i + offset < 4096; ++i) {

@@ -1,0 +1,269 @@
+// The nearest halftone entry of every pixel of a screen row, by the fastest kernel the
+// processor runs.
+#include "nearest_halftone.h"
+
+#include <cstring>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace {
+
+using Table = NearestHalftoneTable;
+
+// A pixel's blue, green and red bytes as one number, blue lowest; the unused byte left out.
+std::uint32_t ColourAt(const std::uint8_t* bgrx) {
+    return std::uint32_t(bgrx[0]) | std::uint32_t(bgrx[1]) << 8 | std::uint32_t(bgrx[2]) << 16;
+}
+
+// No colour: colours have 24 bits.
+constexpr std::uint32_t kNoColour = 0xFFFFFFFFu;
+
+// Screens are mostly runs of one colour, so the last answer is kept before asking the table.
+void MapPortable(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count) {
+    std::uint32_t lastColour = kNoColour;
+    std::uint8_t lastIndex = 0;
+    for (std::size_t i = 0; i < count; ++i, bgrx += 4) {
+        const std::uint32_t colour = ColourAt(bgrx);
+        if (colour != lastColour) {
+            lastColour = colour;
+            lastIndex = table.Nearest(bgrx[2], bgrx[1], bgrx[0]);
+        }
+        indices[i] = lastIndex;
+    }
+}
+
+#if defined(__x86_64__)
+// What the vector kernels keep from the pixels they looked up, so that most blocks of
+// pixels take their answers without a look-up: screens are mostly flat areas, smooth
+// gradients and text in two colours.
+//  - A box of colours that all have one answer: the cell of the last pixel looked up when
+//    its cell has one answer, else that colour alone. Gradients stay in one cell for dozens
+//    of pixels.
+//  - The last pixel looked up and the last one of another colour before it: a face and its
+//    ink.
+struct RecentAnswers {
+    // Blue, green, red and unused bytes of the box's least and greatest colours; empty at
+    // first.
+    std::uint32_t boxLow = 0x00FFFFFF, boxHigh = 0;
+    std::uint8_t boxAnswer = 0;
+    std::uint32_t last = kNoColour, other = kNoColour;
+    std::uint8_t lastAnswer = 0, otherAnswer = 0;
+
+    // After a block of `lanes` pixels was looked up; bit n of `others` is set where pixel n
+    // differs from the block's last one.
+    void Learn(const Table& table, const std::uint8_t* bgrx, const std::uint8_t* answers, int lanes, unsigned others) {
+        const std::uint32_t colour = ColourAt(bgrx + 4 * (lanes - 1));
+        if (others) {
+            const int k = 31 - __builtin_clz(others);
+            other = ColourAt(bgrx + 4 * k);
+            otherAnswer = answers[k];
+        } else if (colour != last) {
+            other = last;
+            otherAnswer = lastAnswer;
+        }
+        last = colour;
+        lastAnswer = answers[lanes - 1];
+        BoxAround(table, colour, lastAnswer);
+    }
+
+private:
+    void BoxAround(const Table& table, std::uint32_t colour, std::uint8_t answer) {
+        const int red = int(colour >> 16), green = int(colour >> 8) & 255, blue = int(colour & 255);
+        boxAnswer = answer;
+        if (table.Cells()[Table::CellIndex(red, green, blue)] == Table::kListed) {
+            boxLow = boxHigh = colour;
+            return;
+        }
+        const int r = Table::CellOf(red), g = Table::CellOf(green), b = Table::CellOf(blue);
+        boxLow = Bytes(Table::FirstOf(r), Table::FirstOf(g), Table::FirstOf(b));
+        boxHigh = Bytes(Table::LastOf(r), Table::LastOf(g), Table::LastOf(b));
+    }
+    static std::uint32_t Bytes(int red, int green, int blue) {
+        return std::uint32_t(blue) | std::uint32_t(green) << 8 | std::uint32_t(red) << 16;
+    }
+};
+
+// The pixels n of a block, for each bit n of `lanes`, whose cells keep a byte per colour.
+void MapListedPixels(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices, unsigned lanes) {
+    for (; lanes; lanes &= lanes - 1) {
+        const int k = __builtin_ctz(lanes);
+        const std::uint8_t* p = bgrx + 4 * k;
+        indices[k] = table.NearestInListedCell(Table::CellIndex(p[2], p[1], p[0]), p[2], p[1], p[0]);
+    }
+}
+
+// CellOf for eight values: v * 241 fits in 16 bits, and the upper half of each 32-bit lane
+// stays 0.
+__attribute__((target("avx2"))) inline __m256i CellsOf(__m256i values) {
+    return _mm256_srli_epi32(_mm256_mullo_epi16(values, _mm256_set1_epi32(241)), 11);
+}
+
+// The low byte of each of eight 32-bit lanes, in the low 8 bytes.
+__attribute__((target("avx2"))) inline __m128i LowBytes(__m256i lanes) {
+    const __m256i firstBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  //
+                                                0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i joinHalves = _mm256_setr_epi32(0, 4, 1, 1, 1, 1, 1, 1);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(lanes, firstBytes), joinHalves));
+}
+
+// Whether every byte of `values` lies between the bytes of low and high.
+__attribute__((target("avx2"))) inline bool AllBetween(__m256i values, __m256i low, __m256i high) {
+    const __m256i aboveLow = _mm256_cmpeq_epi8(_mm256_max_epu8(values, low), values);
+    const __m256i belowHigh = _mm256_cmpeq_epi8(_mm256_min_epu8(values, high), values);
+    return _mm256_movemask_epi8(_mm256_and_si256(aboveLow, belowHigh)) == -1;
+}
+
+// Eight pixels at a time: from the recent answers when they cover the eight, otherwise the
+// cell numbers come from vector arithmetic and the cells' bytes from one gather from the
+// table, which stays in the first-level cache. Pixels of listed cells, rare except on
+// greys, go one by one.
+__attribute__((target("avx2"))) void MapAvx2(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices,
+                                            std::size_t count) {
+    constexpr int n = Table::kCellsPerChannel;
+    const auto* cells = reinterpret_cast<const int*>(table.Cells());
+    const __m256i lowByte = _mm256_set1_epi32(0xFF);
+    const __m256i colourBytes = _mm256_set1_epi32(0xFFFFFF);
+    const __m256i redScale = _mm256_set1_epi32(n * n), greenScale = _mm256_set1_epi32(n);
+    const __m256i listed = _mm256_set1_epi32(Table::kListed);
+    RecentAnswers recent;
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i colours =
+            _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bgrx + 4 * i)), colourBytes);
+        if (AllBetween(colours, _mm256_set1_epi32(int(recent.boxLow)), _mm256_set1_epi32(int(recent.boxHigh)))) {
+            const std::uint64_t run = recent.boxAnswer * 0x0101010101010101u;
+            std::memcpy(indices + i, &run, 8);
+            continue;
+        }
+        const __m256i isLast = _mm256_cmpeq_epi32(colours, _mm256_set1_epi32(int(recent.last)));
+        const __m256i isOther = _mm256_cmpeq_epi32(colours, _mm256_set1_epi32(int(recent.other)));
+        if (_mm256_movemask_epi8(_mm256_or_si256(isLast, isOther)) == -1) {
+            const __m256i answers = _mm256_blendv_epi8(_mm256_set1_epi32(recent.otherAnswer),
+                                                       _mm256_set1_epi32(recent.lastAnswer), isLast);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + i), LowBytes(answers));
+            continue;
+        }
+        const __m256i blue = CellsOf(_mm256_and_si256(colours, lowByte));
+        const __m256i green = CellsOf(_mm256_and_si256(_mm256_srli_epi32(colours, 8), lowByte));
+        const __m256i red = CellsOf(_mm256_srli_epi32(colours, 16));
+        const __m256i cell = _mm256_add_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi16(red, redScale), _mm256_mullo_epi16(green, greenScale)), blue);
+        const __m256i answer = _mm256_and_si256(_mm256_i32gather_epi32(cells, cell, 1), lowByte);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + i), LowBytes(answer));
+        MapListedPixels(table, bgrx + 4 * i, indices + i,
+                        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(answer, listed)))));
+        const __m256i lastColour = _mm256_permutevar8x32_epi32(colours, _mm256_set1_epi32(7));
+        const unsigned others =
+            ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(colours, lastColour)))) & 0xFF;
+        recent.Learn(table, bgrx + 4 * i, indices + i, 8, others);
+    }
+    MapPortable(table, bgrx + 4 * i, indices + i, count - i);
+}
+
+// GCC 12's AVX-512 headers start some intrinsics from an undefined vector and then warn about it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+__attribute__((target("avx512f,avx512bw"))) inline __m512i CellsOf(__m512i values) {
+    return _mm512_srli_epi32(_mm512_mullo_epi16(values, _mm512_set1_epi32(241)), 11);
+}
+
+// OffsetInCell for sixteen values of the given cells.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i OffsetsInCells(__m512i values, __m512i cells) {
+    const __m512i first = _mm512_srli_epi32(_mm512_add_epi32(_mm512_mullo_epi16(cells, _mm512_set1_epi32(17)), _mm512_set1_epi32(1)), 1);
+    return _mm512_sub_epi32(values, first);
+}
+
+// The answers of the listed pixels among sixteen: where each one's cell keeps its bytes,
+// then its colour's byte there, by two gathers for all of them.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i ListedAnswers(const Table& table, __mmask16 lanes, __m512i cell,
+                                                                        const __m512i (&values)[3], const __m512i (&cells)[3]) {
+    const __m512i nine = _mm512_set1_epi32(9);
+    const __m512i colour = _mm512_add_epi32(
+        _mm512_mullo_epi16(_mm512_add_epi32(_mm512_mullo_epi16(OffsetsInCells(values[0], cells[0]), nine),
+                                            OffsetsInCells(values[1], cells[1])),
+                           nine),
+        OffsetsInCells(values[2], cells[2]));
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i start = _mm512_mask_i32gather_epi32(zero, lanes, cell, table.ListedCellStarts(), 4);
+    const __m512i bytes =
+        _mm512_mask_i32gather_epi32(zero, lanes, _mm512_add_epi32(start, colour), table.ListedColours(), 1);
+    return _mm512_and_si512(bytes, _mm512_set1_epi32(0xFF));
+}
+
+// The same for sixteen pixels at a time, packed by one narrowing store.
+__attribute__((target("avx512f,avx512bw"))) void MapAvx512(const Table& table, const std::uint8_t* bgrx,
+                                                          std::uint8_t* indices, std::size_t count) {
+    constexpr int n = Table::kCellsPerChannel;
+    const auto* cells = reinterpret_cast<const int*>(table.Cells());
+    const __m512i lowByte = _mm512_set1_epi32(0xFF);
+    const __m512i colourBytes = _mm512_set1_epi32(0xFFFFFF);
+    const __m512i redScale = _mm512_set1_epi32(n * n), greenScale = _mm512_set1_epi32(n);
+    const __m512i listed = _mm512_set1_epi32(Table::kListed);
+    const __m512i lastLane = _mm512_set1_epi32(15);
+    RecentAnswers recent;
+    std::size_t i = 0;
+    for (; i + 16 <= count; i += 16) {
+        const __m512i colours = _mm512_and_si512(_mm512_loadu_si512(bgrx + 4 * i), colourBytes);
+        if ((_mm512_cmpge_epu8_mask(colours, _mm512_set1_epi32(int(recent.boxLow))) &
+             _mm512_cmple_epu8_mask(colours, _mm512_set1_epi32(int(recent.boxHigh)))) == ~__mmask64(0)) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm_set1_epi8(char(recent.boxAnswer)));
+            continue;
+        }
+        const __mmask16 isLast = _mm512_cmpeq_epi32_mask(colours, _mm512_set1_epi32(int(recent.last)));
+        const __mmask16 isOther = _mm512_cmpeq_epi32_mask(colours, _mm512_set1_epi32(int(recent.other)));
+        if (__mmask16(isLast | isOther) == 0xFFFF) {
+            const __m512i answers = _mm512_mask_blend_epi32(isLast, _mm512_set1_epi32(recent.otherAnswer),
+                                                            _mm512_set1_epi32(recent.lastAnswer));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm512_cvtepi32_epi8(answers));
+            continue;
+        }
+        const __m512i values[3] = {_mm512_srli_epi32(colours, 16), _mm512_and_si512(_mm512_srli_epi32(colours, 8), lowByte),
+                                   _mm512_and_si512(colours, lowByte)};
+        const __m512i channelCells[3] = {CellsOf(values[0]), CellsOf(values[1]), CellsOf(values[2])};
+        const __m512i cell = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi16(channelCells[0], redScale),
+                                                               _mm512_mullo_epi16(channelCells[1], greenScale)),
+                                              channelCells[2]);
+        __m512i answer = _mm512_and_si512(_mm512_i32gather_epi32(cell, cells, 1), lowByte);
+        const __mmask16 inListedCells = _mm512_cmpeq_epi32_mask(answer, listed);
+        if (inListedCells)
+            answer = _mm512_mask_mov_epi32(answer, inListedCells, ListedAnswers(table, inListedCells, cell, values, channelCells));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm512_cvtepi32_epi8(answer));
+        const __mmask16 others = _mm512_cmpneq_epi32_mask(colours, _mm512_permutexvar_epi32(lastLane, colours));
+        recent.Learn(table, bgrx + 4 * i, indices + i, 16, others);
+    }
+    MapPortable(table, bgrx + 4 * i, indices + i, count - i);
+}
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace
+
+std::vector<HalftoneKernel> NearestHalftoneTable::SupportedKernels() {
+    std::vector<HalftoneKernel> kernels{HalftoneKernel::Portable};
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2")) kernels.push_back(HalftoneKernel::Avx2);
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) kernels.push_back(HalftoneKernel::Avx512);
+#endif
+    return kernels;
+}
+
+void NearestHalftoneTable::MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count) const {
+    static const HalftoneKernel fastest = SupportedKernels().back();
+    MapScreenPixels(bgrx, indices, count, fastest);
+}
+
+void NearestHalftoneTable::MapScreenPixels(const std::uint8_t* bgrx, std::uint8_t* indices, std::size_t count,
+                                           HalftoneKernel kernel) const {
+    switch (kernel) {
+#if defined(__x86_64__)
+    case HalftoneKernel::Avx512:
+        return MapAvx512(*this, bgrx, indices, count);
+    case HalftoneKernel::Avx2:
+        return MapAvx2(*this, bgrx, indices, count);
+#endif
+    default:
+        return MapPortable(*this, bgrx, indices, count);
+    }
+}
