@@ -86,6 +86,8 @@ private:
 };
 
 // The pixels n of a block, for each bit n of `lanes`, whose cells keep a byte per colour.
+// A few of them are looked up one by one sooner than by two gathers.
+constexpr int kFewListed = 4;
 void MapListedPixels(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices, unsigned lanes) {
     for (; lanes; lanes &= lanes - 1) {
         const int k = __builtin_ctz(lanes);
