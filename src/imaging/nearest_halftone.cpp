@@ -9,12 +9,12 @@ namespace {
 
 constexpr int kCubeFirst = 10;  // entries 10..225 are the 6 x 6 x 6 colour cube
 constexpr int kCubeLast = 225;
-constexpr int kLevels = 6;
 constexpr int kChannelCells = NearestHalftoneTable::kCellsPerChannel;
 
 // The nearest cube level of a channel value: the levels are 51 apart and their midpoints
 // never whole numbers.
-constexpr int LevelOf(int v) { return (v + 25) / 51; }
+constexpr int LevelOf(int v) { return NearestHalftoneTable::LevelOf(v); }
+constexpr int kLevels = NearestHalftoneTable::kLevels;
 
 // The cells' boundaries fall on multiples of 8.5, and so on every level midpoint
 // (25.5 + 51 k = 8.5 (3 + 6 k)): a cell never holds values of two levels.
@@ -158,14 +158,11 @@ bool SameAnswerAtCorners(const Box& box, const Candidates& candidates, int& answ
 // and only the colours of the others are measured against the candidates.
 void FillListedCell(const Box& cell, const Candidates& candidates, std::uint8_t* answers) {
     constexpr int kParts = 3;
-    std::array<std::array<int, kParts + 1>, 3> cuts{};
-    for (std::size_t c = 0; c < 3; ++c)
-        for (int p = 0; p <= kParts; ++p) cuts[c][std::size_t(p)] = cell.lo[c] + (cell.hi[c] - cell.lo[c] + 1) * p / kParts;
+    const auto cut = [&cell](std::size_t c, std::size_t p) { return cell.lo[c] + (cell.hi[c] - cell.lo[c] + 1) * int(p) / kParts; };
     for (std::size_t pr = 0; pr < kParts; ++pr)
         for (std::size_t pg = 0; pg < kParts; ++pg)
             for (std::size_t pb = 0; pb < kParts; ++pb) {
-                const Box part{{cuts[0][pr], cuts[1][pg], cuts[2][pb]},
-                               {cuts[0][pr + 1] - 1, cuts[1][pg + 1] - 1, cuts[2][pb + 1] - 1}};
+                const Box part{{cut(0, pr), cut(1, pg), cut(2, pb)}, {cut(0, pr + 1) - 1, cut(1, pg + 1) - 1, cut(2, pb + 1) - 1}};
                 int answer = 0;
                 const bool one = SameAnswerAtCorners(part, candidates, answer);
                 for (int r = part.lo[0]; r <= part.hi[0]; ++r)
@@ -208,6 +205,23 @@ NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listed_(k
                 FillListedCell(box, candidates, &listedColours_[listed_[cell]]);
             }
     listedColours_.resize(listedColours_.size() + 3);  // for 32-bit gathers
+    FindLevelAnswers();
+}
+
+void NearestHalftoneTable::FindLevelAnswers() {
+    constexpr ChannelCells channel;
+    constexpr int n = kChannelCells;
+    bool seen[kLevels * kLevels * kLevels] = {};
+    for (int r = 0; r < n; ++r)
+        for (int g = 0; g < n; ++g)
+            for (int b = 0; b < n; ++b) {
+                const std::uint8_t answer = cells_[std::size_t((r * n + g) * n + b)];
+                const auto box = std::size_t((channel.level[std::size_t(r)] * kLevels + channel.level[std::size_t(g)]) * kLevels +
+                                             channel.level[std::size_t(b)]);
+                if (!seen[box]) levelAnswers_[box] = answer;
+                else if (levelAnswers_[box] != answer) levelAnswers_[box] = kListed;
+                seen[box] = true;
+            }
 }
 
 std::size_t NearestHalftoneTable::ListedCellCount() const {

@@ -57,6 +57,19 @@ public:
     // One byte per cell, kListed where the list decides; readable 3 bytes past the end so
     // that 32-bit gathers may read any cell.
     const std::uint8_t* Cells() const { return cells_.data(); }
+    // The palette's cube has 6 levels per channel, 51 apart: a channel value's level is the
+    // nearest one, and a level's values lie 25 either side of it. Every cell lies in one
+    // level along each channel.
+    static constexpr int kLevels = 6;
+    static constexpr int LevelOf(int v) { return (v + 25) / 51; }
+    static constexpr int LevelFirst(int level) { return level > 0 ? 51 * level - 25 : 0; }
+    static constexpr int LevelLast(int level) { return level + 1 < kLevels ? 51 * level + 25 : 255; }
+    // The one answer of all colours of the levels (red, green, blue), or kListed when they
+    // have several (for the vector kernels: far from the greys, gradients stay in one such
+    // box for long).
+    std::uint8_t LevelAnswer(int red, int green, int blue) const {
+        return levelAnswers_[std::size_t((red * kLevels + green) * kLevels + blue)];
+    }
     // A listed cell keeps a byte per colour, the answers of all its colours by red, then
     // green, then blue offset from its first colour.
     static constexpr std::size_t kListedCellBytes = 9 * 9 * 9;
@@ -73,9 +86,12 @@ public:
     const std::uint8_t* ListedColours() const { return listedColours_.data(); }
 
 private:
+    void FindLevelAnswers();
+
     static constexpr std::size_t kCellCount = std::size_t(kCellsPerChannel) * kCellsPerChannel * kCellsPerChannel;
 
     std::vector<std::uint8_t> cells_;
+    std::uint8_t levelAnswers_[kLevels * kLevels * kLevels];
     // Per listed cell, where its bytes start in listedColours_.
     std::vector<std::uint32_t> listed_;
     std::vector<std::uint8_t> listedColours_;

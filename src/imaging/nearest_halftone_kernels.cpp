@@ -38,9 +38,9 @@ void MapPortable(const Table& table, const std::uint8_t* bgrx, std::uint8_t* ind
 // What the vector kernels keep from the pixels they looked up, so that most blocks of
 // pixels take their answers without a look-up: screens are mostly flat areas, smooth
 // gradients and text in two colours.
-//  - A box of colours that all have one answer: the cell of the last pixel looked up when
-//    its cell has one answer, else that colour alone. Gradients stay in one cell for dozens
-//    of pixels.
+//  - A box of colours that all have one answer, around the last pixel looked up: its cube
+//    levels' box or its cell when they have one answer, else that colour alone. Gradients
+//    stay in one cell for dozens of pixels.
 //  - The last pixel looked up and the last one of another colour before it: a face and its
 //    ink.
 struct RecentAnswers {
@@ -74,6 +74,12 @@ private:
         boxAnswer = answer;
         if (table.Cells()[Table::CellIndex(red, green, blue)] == Table::kListed) {
             boxLow = boxHigh = colour;
+            return;
+        }
+        const int lr = Table::LevelOf(red), lg = Table::LevelOf(green), lb = Table::LevelOf(blue);
+        if (table.LevelAnswer(lr, lg, lb) == answer) {
+            boxLow = Bytes(Table::LevelFirst(lr), Table::LevelFirst(lg), Table::LevelFirst(lb));
+            boxHigh = Bytes(Table::LevelLast(lr), Table::LevelLast(lg), Table::LevelLast(lb));
             return;
         }
         const int r = Table::CellOf(red), g = Table::CellOf(green), b = Table::CellOf(blue);
