@@ -88,9 +88,12 @@ TEST(HalftonePalette, EveryKernelMapsEveryColourAsTheTable) {
         for (int r = 0; r < 256; ++r)
             for (bool falling : {false, true}) {
                 fillRow(r, falling);
-                table.MapScreenPixels(bgrx.data(), indices.data(), kRow, kernel);
-                for (std::size_t i = 0; i < kRow; ++i)
-                    if (indices[i] != table.Nearest(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]) && ++mismatches < 5)
+                // Blocks of pixels start at every offset in turn, so that a block may end on
+                // any value next to a box's bound.
+                const std::size_t skip = std::size_t(r) % 16;
+                table.MapScreenPixels(bgrx.data() + 4 * skip, indices.data(), kRow - skip, kernel);
+                for (std::size_t i = skip; i < kRow; ++i)
+                    if (indices[i - skip] != table.Nearest(bgrx[4 * i + 2], bgrx[4 * i + 1], bgrx[4 * i]) && ++mismatches < 5)
                         ADD_FAILURE() << "kernel " << int(kernel) << " pixel " << i << " of red " << r
                                       << (falling ? ", blue falling" : "");
             }
