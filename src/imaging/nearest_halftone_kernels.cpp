@@ -92,8 +92,9 @@ private:
 };
 
 // The pixels n of a block, for each bit n of `lanes`, whose cells keep a byte per colour.
-// A few of them are looked up one by one sooner than by two gathers.
-constexpr int kFewListed = 4;
+// Up to a quarter of a block's pixels are looked up so, one by one, sooner than by two
+// gathers.
+bool FewListed(unsigned lanes, int blockPixels) { return __builtin_popcount(lanes) * 4 <= blockPixels; }
 void MapListedPixels(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices, unsigned lanes) {
     for (; lanes; lanes &= lanes - 1) {
         const int k = __builtin_ctz(lanes);
@@ -116,6 +117,29 @@ __attribute__((target("avx2"))) inline __m128i LowBytes(__m256i lanes) {
     return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(lanes, firstBytes), joinHalves));
 }
 
+// OffsetInCell for eight values of the given cells.
+__attribute__((target("avx2"))) inline __m256i OffsetsInCells(__m256i values, __m256i cells) {
+    const __m256i first = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi16(cells, _mm256_set1_epi32(17)), _mm256_set1_epi32(1)), 1);
+    return _mm256_sub_epi32(values, first);
+}
+
+// The answers of the listed pixels among eight (`lanes` all ones), as for sixteen below.
+__attribute__((target("avx2"))) inline __m256i ListedAnswers(const Table& table, __m256i lanes, __m256i cell,
+                                                            const __m256i (&values)[3], const __m256i (&cells)[3]) {
+    const __m256i nine = _mm256_set1_epi32(9);
+    const __m256i colour = _mm256_add_epi32(
+        _mm256_mullo_epi16(_mm256_add_epi32(_mm256_mullo_epi16(OffsetsInCells(values[0], cells[0]), nine),
+                                            OffsetsInCells(values[1], cells[1])),
+                           nine),
+        OffsetsInCells(values[2], cells[2]));
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i start =
+        _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(table.ListedCellStarts()), cell, lanes, 4);
+    const __m256i bytes = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(table.ListedColours()),
+                                                      _mm256_add_epi32(start, colour), lanes, 1);
+    return _mm256_and_si256(bytes, _mm256_set1_epi32(0xFF));
+}
+
 // Whether every byte of `values` lies between the bytes of low and high.
 __attribute__((target("avx2"))) inline bool AllBetween(__m256i values, __m256i low, __m256i high) {
     const __m256i aboveLow = _mm256_cmpeq_epi8(_mm256_max_epu8(values, low), values);
@@ -125,8 +149,8 @@ __attribute__((target("avx2"))) inline bool AllBetween(__m256i values, __m256i l
 
 // Eight pixels at a time: from the recent answers when they cover the eight, otherwise the
 // cell numbers come from vector arithmetic and the cells' bytes from one gather from the
-// table, which stays in the first-level cache. Pixels of listed cells, rare except on
-// greys, go one by one.
+// table, which stays in the first-level cache. Pixels of listed cells, rare except near
+// the greys, take their colours' bytes by two more gathers, or one by one when few.
 __attribute__((target("avx2"))) void MapAvx2(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices,
                                             std::size_t count) {
     constexpr int n = Table::kCellsPerChannel;
@@ -153,15 +177,20 @@ __attribute__((target("avx2"))) void MapAvx2(const Table& table, const std::uint
             _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + i), LowBytes(answers));
             continue;
         }
-        const __m256i blue = CellsOf(_mm256_and_si256(colours, lowByte));
-        const __m256i green = CellsOf(_mm256_and_si256(_mm256_srli_epi32(colours, 8), lowByte));
-        const __m256i red = CellsOf(_mm256_srli_epi32(colours, 16));
-        const __m256i cell = _mm256_add_epi32(
-            _mm256_add_epi32(_mm256_mullo_epi16(red, redScale), _mm256_mullo_epi16(green, greenScale)), blue);
-        const __m256i answer = _mm256_and_si256(_mm256_i32gather_epi32(cells, cell, 1), lowByte);
+        const __m256i values[3] = {_mm256_srli_epi32(colours, 16), _mm256_and_si256(_mm256_srli_epi32(colours, 8), lowByte),
+                                   _mm256_and_si256(colours, lowByte)};
+        const __m256i channelCells[3] = {CellsOf(values[0]), CellsOf(values[1]), CellsOf(values[2])};
+        const __m256i cell = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi16(channelCells[0], redScale),
+                                                               _mm256_mullo_epi16(channelCells[1], greenScale)),
+                                              channelCells[2]);
+        __m256i answer = _mm256_and_si256(_mm256_i32gather_epi32(cells, cell, 1), lowByte);
+        const __m256i inListedCells = _mm256_cmpeq_epi32(answer, listed);
+        const auto listedLanes = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(inListedCells)));
+        const bool fewListed = FewListed(listedLanes, 8);
+        if (!fewListed)
+            answer = _mm256_blendv_epi8(answer, ListedAnswers(table, inListedCells, cell, values, channelCells), inListedCells);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + i), LowBytes(answer));
-        MapListedPixels(table, bgrx + 4 * i, indices + i,
-                        unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(answer, listed)))));
+        if (fewListed) MapListedPixels(table, bgrx + 4 * i, indices + i, listedLanes);
         const __m256i lastColour = _mm256_permutevar8x32_epi32(colours, _mm256_set1_epi32(7));
         const unsigned others =
             ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(colours, lastColour)))) & 0xFF;
