@@ -1,11 +1,11 @@
-// The exact nearest halftone entry of a colour, fast enough for every pixel of a shot and
-// small enough to stay in the processor's first-level cache.
+// The exact nearest halftone entry of a colour, fast enough for every pixel of a shot.
 //
 // The colour cube is cut into 31 x 31 x 31 cells, 8 or 9 values wide along each channel,
 // that never straddle a boundary between two levels of the palette's 6 x 6 x 6 cube. Most
-// cells have one nearest entry for all their colours, and one byte per cell holds it. The
-// rest (near the greys and the other entries outside the cube, a tenth of the cells) keep
-// a byte for each of their colours.
+// cells have one nearest entry for all their colours, and one byte per cell holds it (30 KB,
+// which stays in the processor's first-level cache). The rest (near the greys and the other
+// entries outside the cube, a tenth of the cells) keep a byte for each of their colours
+// (2 MB, read only for those colours).
 #pragma once
 
 #include <cstddef>
