@@ -64,4 +64,32 @@ TEST(CutOutPrimaryOutput, GivesNothingForAPictureOfAnotherLayout) {
     EXPECT_TRUE(CutOutPrimaryOutput(QImage(100, 100, QImage::Format_RGB32), {{kLeft}, kLeft}).isNull());
 }
 
+
+TEST(InOutputPixels, PlacesALayoutRectangleInTheOutputsOwnPixels) {
+    EXPECT_EQ(InOutputPixels(QRect(100, 50, 200, 100), QPoint(0, 0), 1.0), (TRect{100, 50, 300, 150}));
+    EXPECT_EQ(InOutputPixels(QRect(2020, 50, 200, 100), QPoint(1920, 0), 1.0), (TRect{100, 50, 300, 150}))
+        << "an output right of another";
+    EXPECT_EQ(InOutputPixels(QRect(101, 51, 201, 101), QPoint(0, 0), 1.5), (TRect{152, 77, 453, 228}))
+        << "a fractional scale, each edge rounded";
+}
+
+// The ScreenCast portal tells where its monitor stream lies; shots are of the primary output.
+TEST(ShowsPrimaryOutput, ComparesTheStreamsPlaceWithThePrimaryOutputs) {
+    const QRect primaryRight(1920, 0, 1280, 1024);
+    struct Case {
+        const char* what;
+        std::optional<QPoint> stream;
+        std::optional<QRect> primary;
+        bool expected;
+    } cases[] = {
+        {"the primary at 0,0", QPoint(0, 0), QRect(0, 0, 1920, 1080), true},
+        {"the primary right of another", QPoint(1920, 0), primaryRight, true},
+        {"another monitor", QPoint(0, 0), primaryRight, false},
+        {"no primary known: the one at 0,0", QPoint(0, 0), std::nullopt, true},
+        {"no primary known, a stream elsewhere", QPoint(1920, 0), std::nullopt, false},
+        {"a stream of unknown place", std::nullopt, primaryRight, true},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShowsPrimaryOutput(c.stream, c.primary), c.expected) << c.what;
+}
+
 }  // namespace

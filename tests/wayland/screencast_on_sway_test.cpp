@@ -1,7 +1,8 @@
 // The whole program on the sway rig taking timed shots through a ScreenCast session (the wlr
 // portal backend with the rig's screencopy shim): the shots are the screen pixel for pixel,
 // with the pointer only when "Incluir ponteiro" is on, no Screenshot portal call on the way;
-// a kept token that no longer restores is replaced; a portal gone mid-run breaks nothing.
+// a kept token that no longer restores is replaced; a portal gone mid-run breaks nothing; a
+// cast of a monitor other than the primary one gives way to the Screenshot portal.
 #include "known_background.h"
 #include "program_copy.h"
 #include "rig_support.h"
@@ -9,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
 #include <QRegularExpression>
@@ -203,6 +205,24 @@ TEST_F(ScreenCastOnSway, ThePortalGoneMidRunLeavesWholeShotsAndTheSettings) {
     for (const QString& shot : shots.mid(0, shots.size() - 1)) ExpectScreen(shot);
     // A session opened anew keeps its new token; nothing else changes.
     EXPECT_EQ(WithoutToken(program_.ReadSettings()), WithoutToken(settings));
+}
+
+// Run on two outputs with the cast given the second one: the shots are still the primary
+// output's, which the Screenshot portal gives, and no grant for the other monitor is kept.
+TEST_F(ScreenCastOnSway, ACastOfAnotherMonitorGivesWayToTheScreenshotPortal) {
+    if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "the rig has one output (run with --outputs 2)";
+    // A shot of the other monitor would show this instead of the known background.
+    ASSERT_EQ(RunTool(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-2 bg #00ff00 solid_color")}).status, 0);
+    program_.WriteSettings(TimedShotSettings(program_, false));
+    program_.Start();
+    ASSERT_TRUE(PollUntil([&] { return program_.Output().find("other than the primary") != std::string::npos; }))
+        << program_.Output();
+    const QStringList shots = NextShots(2);
+    ASSERT_EQ(shots.size(), 2) << program_.Output();
+    for (const QString& shot : shots) ExpectScreen(shot);
+    EXPECT_FALSE(ScreenshotPortalLeftAlone()) << "the shots did not go through the Screenshot portal";
+    EXPECT_EQ(KeptToken(program_.ReadSettings()), QString()) << "a grant for the other monitor was kept";
+    EXPECT_TRUE(program_.Running()) << program_.Output();
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // The Screenshot portal client against a stand-in portal on a private bus: the answers a
 // real portal may give (granted, cancelled, failed, none, no portal at all, an answer that
 // overtakes the call's reply) each end in a picture or in the user's message, never both.
-// Window mode where the compositor tells no window goes through the portal's dialog. The real
-// portal is exercised on the sway rig.
+// Window mode where the compositor tells no window goes through the portal: its active window
+// where it offers that target, else its dialog. The real portal is exercised on the sway rig.
 #include "platform/wayland/screenshot_portal.h"
 
 #include "platform/wayland/compositor_pictures.h"
+#include "platform/wayland/image_picture.h"
 
 #include "private_bus.h"
 #include "unit/test_files.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 
@@ -30,14 +32,23 @@ namespace {
 
 enum class Answer { Grant, GrantBeforeReply, Cancel, Fail, Never, DBusError };
 
-// Answers org.freedesktop.portal.Screenshot.Screenshot as told.
+// Answers org.freedesktop.portal.Screenshot.Screenshot as told; its properties only where it
+// is given an offer (a portal without them answers that call with an error).
 class FakeScreenshotPortal : public QDBusVirtualObject {
 public:
-    FakeScreenshotPortal(Answer answer, QString pictureFile) : answer_(answer), pictureFile_(std::move(pictureFile)) {}
+    FakeScreenshotPortal(Answer answer, QString pictureFile, std::optional<ScreenshotOffer> offer = std::nullopt)
+        : answer_(answer), pictureFile_(std::move(pictureFile)), offer_(offer) {}
 
     QString introspect(const QString&) const override { return {}; }
 
     bool handleMessage(const QDBusMessage& call, const QDBusConnection& bus) override {
+        if (offer_ && call.interface() == QLatin1String("org.freedesktop.DBus.Properties") &&
+            call.member() == QLatin1String("GetAll")) {
+            const QVariantMap properties{{QStringLiteral("version"), offer_->version},
+                                         {QStringLiteral("AvailableTargets"), offer_->availableTargets}};
+            bus.send(call.createReply(QVariant::fromValue(properties)));
+            return true;
+        }
         if (call.interface() != QLatin1String("org.freedesktop.portal.Screenshot") ||
             call.member() != QLatin1String("Screenshot"))
             return false;
@@ -74,6 +85,7 @@ private:
 
     Answer answer_;
     QString pictureFile_;
+    std::optional<ScreenshotOffer> offer_;
     int calls_ = 0;
     QVariantMap lastOptions_;
 };
@@ -81,8 +93,8 @@ private:
 class ScreenshotPortalTest : public testing::Test {
 protected:
     // Puts a stand-in portal that answers `answer` on the bus.
-    FakeScreenshotPortal& OfferPortal(Answer answer) {
-        portal_.emplace(answer, PictureFile());
+    FakeScreenshotPortal& OfferPortal(Answer answer, std::optional<ScreenshotOffer> offer = std::nullopt) {
+        portal_.emplace(answer, PictureFile(), offer);
         portalBus_ = bus_.Connect(QStringLiteral("portal"));
         EXPECT_TRUE(portalBus_->registerVirtualObject(QStringLiteral("/org/freedesktop/portal/desktop"), &*portal_));
         EXPECT_TRUE(portalBus_->registerService(QStringLiteral("org.freedesktop.portal.Desktop")));
@@ -116,6 +128,28 @@ protected:
         picture.fill(qRgb(1, 2, 3));
         picture.setPixel(3, 2, qRgb(200, 100, 50));
         ASSERT_TRUE(picture.save(PictureFile()));
+    }
+
+    // Window mode through the compositor's pictures, waiting for its answer; `screenAsked` is
+    // set when the ordinary screen picture was asked for instead of the portal's.
+    std::optional<PictureResult> TakeWindow(Compositor compositor, bool& screenAsked) {
+        ScreenshotPortal client(bus_.Connect(QStringLiteral("client")));
+        CompositorPictures pictures(
+            client,
+            [&](PictureDelivery deliver) {
+                screenAsked = true;
+                deliver({std::make_unique<ImagePicture>(QImage(10, 10, QImage::Format_RGB32)), {}});
+            },
+            compositor);
+        std::optional<PictureResult> result;
+        QEventLoop loop;
+        pictures.RequestPicture({.pointer = true, .activeWindow = true}, [&](PictureResult delivered) {
+            result = std::move(delivered);
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        if (!result) loop.exec();
+        return result;
     }
 
     // Takes the stand-in portal off the bus and closes both connections.
@@ -182,23 +216,18 @@ TEST_F(ScreenshotPortalTest, WindowModeElsewhereIsWhatTheUserPicksInThePortalsDi
     ASSERT_TRUE(bus_.Running());
     WritePicture();
     FakeScreenshotPortal& portal = OfferPortal(Answer::Grant);
-    ScreenshotPortal client(bus_.Connect(QStringLiteral("client")));
+    {
+        ScreenshotPortal client(bus_.Connect(QStringLiteral("client")));
+        CompositorPictures pictures(client, [](PictureDelivery) {}, Compositor::Other);
+        EXPECT_FALSE(pictures.Takes({.pointer = true, .activeWindow = false}));
+        ASSERT_TRUE(pictures.Takes({.pointer = true, .activeWindow = true}));
+    }
     bool screenAsked = false;
-    CompositorPictures pictures(client, [&](PictureDelivery) { screenAsked = true; }, Compositor::Other);
-    EXPECT_FALSE(pictures.Takes({.pointer = true, .activeWindow = false}));
-    ASSERT_TRUE(pictures.Takes({.pointer = true, .activeWindow = true}));
-
-    std::optional<PictureResult> result;
-    QEventLoop loop;
-    pictures.RequestPicture({.pointer = true, .activeWindow = true}, [&](PictureResult delivered) {
-        result = std::move(delivered);
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
+    const std::optional<PictureResult> result = TakeWindow(Compositor::Other, screenAsked);
     ASSERT_TRUE(result && result->picture) << (result ? result->failure : "no answer");
     EXPECT_FALSE(screenAsked);
     EXPECT_EQ(portal.LastOptions().value(QStringLiteral("interactive")), QVariant(true));
+    EXPECT_FALSE(portal.LastOptions().contains(QStringLiteral("target"))) << "a portal that tells no version";
     const IScreenPicture& picture = *result->picture;
     EXPECT_EQ(picture.ActiveWindow(), (TRect{0, 0, 4, 3}));
     EXPECT_EQ(picture.Pointer(), std::nullopt);
@@ -209,6 +238,106 @@ TEST_F(ScreenshotPortalTest, WindowModeElsewhereIsWhatTheUserPicksInThePortalsDi
     picture.CopyRect({0, 0, 4, 3}, window);
     const std::uint8_t* corner = window.ScanLine(2) + 3 * 3;  // B, G, R
     EXPECT_EQ((std::array<int, 3>{corner[2], corner[1], corner[0]}), (std::array<int, 3>{200, 100, 50}));
+}
+
+// A version-3 portal that offers the active window as a target gives it without a dialog.
+TEST_F(ScreenshotPortalTest, WindowModeAsksAVersionThreePortalForItsActiveWindow) {
+    ASSERT_TRUE(bus_.Running());
+    WritePicture();
+    FakeScreenshotPortal& portal =
+        OfferPortal(Answer::Grant, ScreenshotOffer{3, kTargetScreen | kTargetWindow | kTargetActiveWindow});
+    bool screenAsked = false;
+    const std::optional<PictureResult> result = TakeWindow(Compositor::Other, screenAsked);
+    ASSERT_TRUE(result && result->picture) << (result ? result->failure : "no answer");
+    EXPECT_EQ(portal.LastOptions().value(QStringLiteral("target")), QVariant(uint(kTargetActiveWindow)));
+    EXPECT_EQ(portal.LastOptions().value(QStringLiteral("interactive")), QVariant(false));
+    EXPECT_EQ(result->picture->ActiveWindow(), (TRect{0, 0, 4, 3}));
+}
+
+TEST(ScreenshotOptions, TheTargetOnlyWhereTheVersionAndTheOfferAllowIt) {
+    const auto target = QStringLiteral("target"), interactive = QStringLiteral("interactive");
+    struct Case {
+        const char* what;
+        bool window;
+        ScreenshotOffer offer;
+        QVariant target;  // invalid: no target option
+        bool interactive;
+    } cases[] = {
+        {"the screen", false, {3, kTargetScreen | kTargetActiveWindow}, {}, false},
+        {"no version known", true, {0, 0}, {}, true},
+        {"version 2", true, {2, kTargetActiveWindow}, {}, true},
+        {"version 3, the active window offered", true, {3, kTargetWindow | kTargetActiveWindow},
+         uint(kTargetActiveWindow), false},
+        {"version 3, a picked window offered", true, {3, kTargetScreen | kTargetWindow}, uint(kTargetWindow), true},
+        {"version 3, no window target", true, {3, kTargetScreen | kTargetArea}, {}, true},
+    };
+    for (const Case& c : cases) {
+        const QVariantMap options = ScreenshotOptions(c.window, c.offer);
+        EXPECT_EQ(options.value(target), c.target) << c.what;
+        EXPECT_EQ(options.value(interactive), QVariant(c.interactive)) << c.what;
+    }
+}
+
+// A fake hyprctl first in PATH, answering activewindow with `window` (no script at all when
+// nothing is given; `exitCode` for a failing one).
+class FakeHyprctl {
+public:
+    FakeHyprctl(std::optional<QByteArray> window, int exitCode = 0) : path_(qgetenv("PATH")) {
+        qputenv("PATH", QByteArray::fromStdString(dir_.Path().string()) + ":" + path_);
+        if (!window) return;
+        const std::string script = "#!/bin/sh\ncase \"$2\" in\n"
+                                   "activewindow) printf '%s' '" + window->toStdString() + "' ;;\n"
+                                   "getoption) printf '%s' '{\"option\": \"general:border_size\", \"int\": 2, \"set\": true }' ;;\n"
+                                   "monitors) printf '%s' '[{\"id\": 0, \"name\": \"X\", \"x\": 0, \"y\": 0, \"scale\": 1.50}]' ;;\n"
+                                   "esac\nexit " + std::to_string(exitCode) + "\n";
+        const std::string file = dir_.File("hyprctl");
+        std::FILE* out = std::fopen(file.c_str(), "w");
+        std::fputs(script.c_str(), out);
+        std::fclose(out);
+        std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+    }
+    ~FakeHyprctl() { qputenv("PATH", path_); }
+
+private:
+    TempDir dir_;
+    QByteArray path_;
+};
+
+// On Hyprland the active window is cut out of the ordinary screen picture; where hyprctl does
+// not tell one, window mode goes through the portal as elsewhere.
+TEST_F(ScreenshotPortalTest, HyprlandsActiveWindowIsCutFromTheScreenElseThePortalIsAsked) {
+    ASSERT_TRUE(bus_.Running());
+    {
+        FakeHyprctl hyprctl(QByteArray(R"({"at": [100, 40], "size": [200, 100], "fullscreen": 0})"));
+        bool screenAsked = false;
+        const std::optional<PictureResult> result = TakeWindow(Compositor::Hyprland, screenAsked);
+        ASSERT_TRUE(result && result->picture) << (result ? result->failure : "no answer");
+        EXPECT_TRUE(screenAsked);
+        // The box with its border of 2, at the monitor's scale of 1.5.
+        EXPECT_EQ(result->picture->ActiveWindow(), (TRect{147, 57, 453, 213}));
+    }
+    struct Case {
+        const char* what;
+        std::optional<QByteArray> window;
+        int exitCode;
+    } cases[] = {
+        {"no hyprctl", std::nullopt, 0},
+        {"no active window", QByteArray("{}"), 0},
+        {"not JSON", QByteArray("Invalid"), 0},
+        {"hyprctl fails", QByteArray(R"({"at": [100, 40], "size": [200, 100]})"), 1},
+    };
+    for (const Case& c : cases) {
+        WritePicture();
+        FakeScreenshotPortal& portal = OfferPortal(Answer::Grant);
+        FakeHyprctl hyprctl(c.window, c.exitCode);
+        bool screenAsked = false;
+        const std::optional<PictureResult> result = TakeWindow(Compositor::Hyprland, screenAsked);
+        ASSERT_TRUE(result && result->picture) << c.what << ": " << (result ? result->failure : "no answer");
+        EXPECT_FALSE(screenAsked) << c.what;
+        EXPECT_EQ(portal.LastOptions().value(QStringLiteral("interactive")), QVariant(true)) << c.what;
+        EXPECT_EQ(result->picture->ActiveWindow(), (TRect{0, 0, 4, 3})) << c.what;
+        Reset();
+    }
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 #   outputs of 1920x1080, or the --size given; no GPU: pixman), swaybar as the tray host
 #   (StatusNotifierItem), and xdg-desktop-portal with its wlr and gtk backends.
 #
-#   with-sway.sh [--bg PNG] [--size WIDTHxHEIGHT] [--outputs N] [--print-command CMD]
-#                [--no-portal] [--no-bar] [--] COMMAND [ARG...]
+#   with-sway.sh [--bg PNG] [--size WIDTHxHEIGHT] [--outputs N] [--cast-output NAME]
+#                [--print-command CMD] [--no-portal] [--no-bar] [--] COMMAND [ARG...]
 #
 #   --bg PNG             the background of every output (`bg PNG fill`); a flat red otherwise
 #   --outputs N          N headless outputs side by side, HEADLESS-1 leftmost at 0,0
+#   --cast-output NAME   the output the wlr backend gives a screen cast (HEADLESS-1 unless told)
 #   --print-command CMD  sway runs CMD when Print is pressed (`bindsym Print exec CMD`)
 #   --no-portal          no xdg-desktop-portal at all (the Screenshot portal is missing)
 #   --no-bar             no swaybar: no tray host on the bus
@@ -28,7 +29,7 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: $(basename "$0") [--bg PNG] [--size WxH] [--outputs N] [--print-command CMD] [--no-portal] [--no-bar] [--] COMMAND [ARG...]" >&2
+  echo "usage: $(basename "$0") [--bg PNG] [--size WxH] [--outputs N] [--cast-output NAME] [--print-command CMD] [--no-portal] [--no-bar] [--] COMMAND [ARG...]" >&2
   exit 2
 }
 
@@ -43,6 +44,7 @@ fi
 background=
 screen_size=1920x1080
 outputs=1
+cast_output=HEADLESS-1
 print_command=
 want_portal=1
 want_bar=1
@@ -51,6 +53,7 @@ while (($#)); do
     --bg) [[ -r ${2:-} ]] || usage; background=$(realpath "$2"); shift 2 ;;
     --size) [[ ${2:-} =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || usage; screen_size=$2; shift 2 ;;
     --outputs) [[ ${2:-} =~ ^[1-9]$ ]] || usage; outputs=$2; shift 2 ;;
+    --cast-output) [[ ${2:-} =~ ^HEADLESS-[1-9]$ ]] || usage; cast_output=$2; shift 2 ;;
     --print-command) [[ -n ${2:-} ]] || usage; print_command=$2; shift 2 ;;
     --no-portal) want_portal=0; shift ;;
     --no-bar) want_bar=0; shift ;;
@@ -116,7 +119,7 @@ Exec=/usr/bin/env LD_PRELOAD=$PICTAVAN_SCREENCOPY_SHIM /usr/libexec/xdg-desktop-
 SERVICE
 fi
 mkdir -p "$XDG_CONFIG_HOME/xdg-desktop-portal-wlr"
-printf '[screencast]\nchooser_type=none\noutput_name=HEADLESS-1\n' >"$XDG_CONFIG_HOME/xdg-desktop-portal-wlr/config"
+printf '[screencast]\nchooser_type=none\noutput_name=%s\n' "$cast_output" >"$XDG_CONFIG_HOME/xdg-desktop-portal-wlr/config"
 
 # Without the portal, the bus must not start the installed one on demand either: it then
 # knows no services but our own.

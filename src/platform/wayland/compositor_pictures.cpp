@@ -1,6 +1,8 @@
 #include "compositor_pictures.h"
 
+#include "hyprland_window.h"
 #include "image_picture.h"
+#include "output_cut.h"
 #include "sway_tree.h"
 
 #include <QDBusConnection>
@@ -9,7 +11,6 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include <cmath>
 #include <cstdlib>
 
 namespace {
@@ -27,17 +28,15 @@ PictureResult WindowAlone(const QImage& window) {
 // A rectangle of the layout (logical pixels) in the primary output's own pixels.
 TRect InPrimaryPixels(const QRect& rect) {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    const QPoint origin = primary ? primary->geometry().topLeft() : QPoint();
-    const qreal scale = primary ? primary->devicePixelRatio() : 1.0;
-    const QRect relative = rect.translated(-origin);
-    auto pixels = [scale](int logical) { return std::int32_t(std::lround(logical * scale)); };
-    return {pixels(relative.x()), pixels(relative.y()), pixels(relative.x() + relative.width()),
-            pixels(relative.y() + relative.height())};
+    return InOutputPixels(rect, primary ? primary->geometry().topLeft() : QPoint(),
+                          primary ? primary->devicePixelRatio() : 1.0);
 }
 
 }  // namespace
 
 Compositor RunningCompositor() {
+    const char* hyprland = std::getenv("HYPRLAND_INSTANCE_SIGNATURE");
+    if (hyprland && *hyprland) return Compositor::Hyprland;
     const char* swaySocket = std::getenv("SWAYSOCK");
     if (swaySocket && *swaySocket) return Compositor::Sway;
     if (KWinOnBus()) return Compositor::KWin;
@@ -70,6 +69,7 @@ void CompositorPictures::RequestPicture(const PictureRequest& request, PictureDe
         }
         return;
     case Compositor::Sway: SwayWindow(std::move(deliver)); return;
+    case Compositor::Hyprland: HyprlandWindow(std::move(deliver)); return;
     case Compositor::Other: UserPicksWindow(std::move(deliver)); return;
     }
 }
@@ -108,6 +108,18 @@ void CompositorPictures::SwayWindow(PictureDelivery deliver) {
     } else {
         qWarning() << "sway did not tell the focused window";
     }
+    CutFromScreen(window, std::move(deliver));
+}
+
+void CompositorPictures::HyprlandWindow(PictureDelivery deliver) {
+    if (const std::optional<TRect> window = HyprlandActiveWindow()) {
+        CutFromScreen(window, std::move(deliver));
+    } else {
+        UserPicksWindow(std::move(deliver));
+    }
+}
+
+void CompositorPictures::CutFromScreen(std::optional<TRect> window, PictureDelivery deliver) {
     wholeScreen_([window, deliver = std::move(deliver)](PictureResult result) {
         if (result.picture) result.picture = std::make_unique<WithActiveWindow>(std::move(result.picture), window);
         deliver(std::move(result));
@@ -123,5 +135,5 @@ void CompositorPictures::UserPicksWindow(PictureDelivery deliver) {
             }
             deliver(WindowAlone(answer.image));
         },
-        /*userPicks=*/true);
+        /*window=*/true);
 }

@@ -2,10 +2,13 @@
 //   the active window with its frame (window mode)
 //     KWin:      ScreenShot2 CaptureActiveWindow, the window alone, its shadow cut off;
 //     sway:      the focused node of the layout tree, cut out of a picture of the screen;
-//     elsewhere: the Screenshot portal's dialog, in which the user picks the window;
+//     Hyprland:  hyprctl's active window with its border, cut out the same way;
+//     elsewhere: the Screenshot portal: its active window where it offers that, else its
+//                dialog, in which the user picks the window;
 //   the pointer drawn in: KWin's include-cursor (elsewhere the ordinary screen path decides).
 // A KWin that refuses (a program not installed with its desktop entry) gives way to the
-// next best: the portal's dialog for a window, the screen without the pointer otherwise.
+// next best: the portal's dialog for a window, the screen without the pointer otherwise; so
+// does a Hyprland that tells no window.
 #pragma once
 
 #include "kwin_screenshot.h"
@@ -15,9 +18,10 @@
 #include <functional>
 #include <optional>
 
-enum class Compositor { KWin, Sway, Other };
+enum class Compositor { KWin, Sway, Hyprland, Other };
 
-// The compositor of this session: sway by its IPC socket, KWin by its name on the session bus.
+// The compositor of this session: Hyprland by its instance signature, sway by its IPC socket,
+// KWin by its name on the session bus.
 Compositor RunningCompositor();
 
 class CompositorPictures {
@@ -41,6 +45,8 @@ private:
     void KWinWindow(bool withPointer, PictureDelivery deliver);
     void KWinScreenWithPointer(PictureDelivery deliver);
     void SwayWindow(PictureDelivery deliver);
+    void HyprlandWindow(PictureDelivery deliver);
+    void CutFromScreen(std::optional<TRect> window, PictureDelivery deliver);
     void UserPicksWindow(PictureDelivery deliver);
 
     ScreenshotPortal& portal_;

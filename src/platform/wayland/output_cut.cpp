@@ -1,5 +1,6 @@
 #include "output_cut.h"
 
+#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -41,4 +42,16 @@ QImage CutOutPrimaryOutput(const QImage& wholeDesktop, const OutputLayout& layou
     QImage primary = *area == wholeDesktop.rect() ? wholeDesktop : wholeDesktop.copy(*area);
     if (primary.format() != QImage::Format_RGB32) primary = primary.convertToFormat(QImage::Format_RGB32);
     return primary;
+}
+
+TRect InOutputPixels(const QRect& layoutRect, QPoint outputPosition, double scale) {
+    const QRect relative = layoutRect.translated(-outputPosition);
+    auto pixels = [scale](int logical) { return std::int32_t(std::lround(logical * scale)); };
+    return {pixels(relative.x()), pixels(relative.y()), pixels(relative.x() + relative.width()),
+            pixels(relative.y() + relative.height())};
+}
+
+bool ShowsPrimaryOutput(std::optional<QPoint> streamPosition, std::optional<QRect> primary) {
+    if (!streamPosition) return true;
+    return *streamPosition == (primary ? primary->topLeft() : QPoint());
 }

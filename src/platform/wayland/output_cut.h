@@ -4,6 +4,8 @@
 // primary output only, in its physical pixels.
 #pragma once
 
+#include "core/geometry.h"
+
 #include <QImage>
 #include <QList>
 #include <QRect>
@@ -23,3 +25,13 @@ std::optional<QRect> PrimaryOutputInPicture(const OutputLayout& layout, QSize pi
 // The primary output's pixels out of a picture of the whole layout, as 32-bit B, G, R, X
 // pixels; a null picture when the picture does not fit the layout.
 QImage CutOutPrimaryOutput(const QImage& wholeDesktop, const OutputLayout& layout);
+
+// A rectangle of the layout (logical pixels) in the pixels of the output at `outputPosition`
+// drawn at `scale`, whose top-left pixel is 0,0.
+TRect InOutputPixels(const QRect& layoutRect, QPoint outputPosition, double scale);
+
+// Whether a monitor stream at `streamPosition` (layout coordinates, as the ScreenCast portal
+// tells; nothing when it does not) shows the primary output at `primary` (nothing when the
+// toolkit knows no primary: the output at 0,0 is taken for it). A stream of unknown place is
+// taken for the primary one: the portal was asked for one monitor.
+bool ShowsPrimaryOutput(std::optional<QPoint> streamPosition, std::optional<QRect> primary);

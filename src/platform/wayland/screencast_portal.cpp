@@ -45,8 +45,8 @@ bool ReadFirstStream(const QVariantMap& results, ScreenCastPortal::Stream& strea
         argument.endStructure();
         return std::pair{first, second};
     };
-    if (auto position = readPair("position")) stream.position = {position->first, position->second};
-    if (auto size = readPair("size")) stream.size = {size->first, size->second};
+    if (auto position = readPair("position")) stream.position = QPoint(position->first, position->second);
+    if (auto size = readPair("size")) stream.size = QSize(size->first, size->second);
     return true;
 }
 

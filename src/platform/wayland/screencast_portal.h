@@ -15,6 +15,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <optional>
 
 class ScreenCastPortal : public QObject {
     Q_OBJECT
@@ -28,8 +29,8 @@ public:
         bool refused = false;      // the user or the desktop said no (not a fault)
         int pipeWireFd = -1;       // the remote; the receiver owns and closes it
         quint32 nodeId = 0;        // the monitor's stream on that remote
-        QPoint position;           // of the monitor in the desktop, when the portal says
-        QSize size;                // of the monitor, when the portal says
+        std::optional<QPoint> position;  // of the monitor in the layout, when the portal says
+        std::optional<QSize> size;       // of the monitor, when the portal says
         QString restoreToken;      // keep it for the next session; empty when none came
     };
     using Opened = std::function<void(Stream)>;

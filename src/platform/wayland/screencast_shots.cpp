@@ -1,13 +1,24 @@
 #include "screencast_shots.h"
 
+#include "output_cut.h"
 #include "pipewire_frames.h"
 #include "screencast_portal.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <unistd.h>
 
 #include <cstdio>
 
 namespace {
 
 void Log(const QString& what) { std::fprintf(stderr, "pictavan: screen cast: %s\n", qPrintable(what)); }
+
+std::optional<QRect> PrimaryGeometry() {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? std::optional<QRect>(primary->geometry()) : std::nullopt;
+}
 
 }  // namespace
 
@@ -31,7 +42,7 @@ void ScreenCastShots::Prepare(const UnattendedPictures& wanted) {
     mayReopen_ = true;
     const bool modeChanged = pointerWanted_ != wanted.pointer;
     pointerWanted_ = wanted.pointer;
-    if (refused_) return;
+    if (refused_ || otherMonitor_) return;
     if (opening_ && !modeChanged) return;
     if (frames_ && streamPointer_ == pointerWanted_) return;
     Open(true);
@@ -48,6 +59,8 @@ void ScreenCastShots::Open(bool mayAsk) {
                       if (!stream.failure.isEmpty()) {
                           Log(stream.failure);
                           OpenFailed(mayAsk, withToken, stream.refused);
+                      } else if (!ShowsPrimaryOutput(stream.position, PrimaryGeometry())) {
+                          OtherMonitor(stream.pipeWireFd);
                       } else {
                           Opened(mayAsk, withToken, pointer, stream.pipeWireFd, stream.nodeId, stream.restoreToken);
                       }
@@ -63,6 +76,14 @@ void ScreenCastShots::OpenFailed(bool mayAsk, bool withToken, bool refused) {
         return;
     }
     if (refused && !withToken) refused_ = true;
+}
+
+// The shots are of the primary output; a frame of another one would be a wrong picture.
+void ScreenCastShots::OtherMonitor(int pipeWireFd) {
+    Log(QStringLiteral("the desktop gave a monitor other than the primary one; shots go through the Screenshot portal"));
+    ::close(pipeWireFd);
+    portal_->Close();
+    otherMonitor_ = true;
 }
 
 void ScreenCastShots::Opened(bool mayAsk, bool withToken, bool pointer, int pipeWireFd, std::uint32_t nodeId,
@@ -90,7 +111,7 @@ void ScreenCastShots::Drop() {
 }
 
 void ScreenCastShots::ReopenQuietly() {
-    if (!portal_ || opening_ || refused_ || token_.empty() || !mayReopen_) return;
+    if (!portal_ || opening_ || refused_ || otherMonitor_ || token_.empty() || !mayReopen_) return;
     mayReopen_ = false;
     Open(false);
 }

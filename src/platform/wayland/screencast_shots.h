@@ -3,7 +3,8 @@
 // without a dialog or a flash. The session is asked for only when the user can see why (a
 // window of ours shows); a timed shot never asks for the first time. Where there is no session,
 // no frame in time or a session of the other pointer mode, a shot gets nothing here and takes
-// its picture another way.
+// its picture another way. So it does for the whole run where the desktop gave a monitor other
+// than the primary one (the user picked it): that session is closed and its token not kept.
 #pragma once
 
 #include "platform/screen_source.h"
@@ -49,6 +50,7 @@ private:
     void Opened(bool mayAsk, bool withToken, bool pointer, int pipeWireFd, std::uint32_t nodeId,
                 const QString& restoreToken);
     void OpenFailed(bool mayAsk, bool withToken, bool refused);
+    void OtherMonitor(int pipeWireFd);
     void Drop();
     void ReopenQuietly();
 
@@ -58,6 +60,7 @@ private:
     bool pointerWanted_ = false;
     bool opening_ = false;
     bool refused_ = false;        // the user said no: not asked again in this run
+    bool otherMonitor_ = false;   // the session showed another monitor: not opened again in this run
     bool askedAgain_ = false;     // a kept token that did not restore is dropped once
     bool mayReopen_ = false;      // one quiet reopen (with the token) after a lost session
     bool tokenLoaded_ = false;

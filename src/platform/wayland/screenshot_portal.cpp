@@ -3,6 +3,9 @@
 #include "portal_file.h"
 #include "portal_request.h"
 
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDateTime>
 #include <QDebug>
 #include <QUrl>
@@ -12,6 +15,11 @@ ScreenshotPortal::ScreenshotPortal(int timeoutMs) : timeoutMs_(timeoutMs) {}
 ScreenshotPortal::ScreenshotPortal(QDBusConnection bus, int timeoutMs) : bus_(std::move(bus)), timeoutMs_(timeoutMs) {}
 
 namespace {
+
+const QString kInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
+
+// The offer is a property read: a portal that does not answer soon offers nothing more.
+constexpr int kOfferTimeoutMs = 2000;
 
 DesktopPicture Failure(const QString& message, const QString& detail) {
     qWarning().noquote() << "Screenshot portal:" << detail;
@@ -36,12 +44,48 @@ DesktopPicture PictureOf(const PortalAnswer& answer, const QDateTime& callStarte
 
 }  // namespace
 
-void ScreenshotPortal::Take(Done done, bool userPicks) {
-    const QDateTime callStarted = QDateTime::currentDateTime();
-    const QVariantMap options{{QStringLiteral("interactive"), userPicks}};
+QVariantMap ScreenshotOptions(bool window, const ScreenshotOffer& offer) {
+    const bool targets = window && offer.version >= 3;
+    if (targets && (offer.availableTargets & kTargetActiveWindow))
+        return {{QStringLiteral("interactive"), false}, {QStringLiteral("target"), uint(kTargetActiveWindow)}};
+    if (targets && (offer.availableTargets & kTargetWindow))
+        return {{QStringLiteral("interactive"), true}, {QStringLiteral("target"), uint(kTargetWindow)}};
+    return {{QStringLiteral("interactive"), window}};
+}
+
+void ScreenshotPortal::Take(Done done, bool window) {
     if (!bus_) bus_ = QDBusConnection::sessionBus();
-    PortalRequest::Start(*bus_, QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"),
-                         {QString(), options}, timeoutMs_,
+    if (window && !offer_) {
+        AskOffer([this, done = std::move(done)]() mutable { Call(ScreenshotOptions(true, *offer_), std::move(done)); });
+        return;
+    }
+    Call(ScreenshotOptions(window, offer_.value_or(ScreenshotOffer{})), std::move(done));
+}
+
+void ScreenshotPortal::AskOffer(std::function<void()> then) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath,
+                                                       QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                       QStringLiteral("GetAll"));
+    call << kInterface;
+    auto* watcher = new QDBusPendingCallWatcher(bus_->asyncCall(call, kOfferTimeoutMs));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [this, watcher, then = std::move(then)] {
+        watcher->deleteLater();
+        const QDBusPendingReply<QVariantMap> reply = *watcher;
+        ScreenshotOffer offer;
+        if (reply.isError()) {
+            qInfo().noquote() << "Screenshot portal: no version known:" << reply.error().message();
+        } else {
+            offer.version = reply.value().value(QStringLiteral("version")).toUInt();
+            offer.availableTargets = reply.value().value(QStringLiteral("AvailableTargets")).toUInt();
+        }
+        offer_ = offer;
+        then();
+    });
+}
+
+void ScreenshotPortal::Call(const QVariantMap& options, Done done) {
+    const QDateTime callStarted = QDateTime::currentDateTime();
+    PortalRequest::Start(*bus_, kInterface, QStringLiteral("Screenshot"), {QString(), options}, timeoutMs_,
                          [done = std::move(done), callStarted](const PortalAnswer& answer) {
                              done(PictureOf(answer, callStarted));
                          });
