@@ -73,23 +73,31 @@ TEST(InOutputPixels, PlacesALayoutRectangleInTheOutputsOwnPixels) {
         << "a fractional scale, each edge rounded";
 }
 
-// The ScreenCast portal tells where its monitor stream lies; shots are of the primary output.
-TEST(ShowsPrimaryOutput, ComparesTheStreamsPlaceWithThePrimaryOutputs) {
+// The ScreenCast portal tells where its monitor stream lies and how large it is; shots are of
+// the primary output.
+TEST(ShowsPrimaryOutput, ComparesTheStreamsPlaceAndSizeWithThePrimaryOutputs) {
     const QRect primaryRight(1920, 0, 1280, 1024);
     struct Case {
         const char* what;
-        std::optional<QPoint> stream;
+        std::optional<QPoint> position;
+        std::optional<QSize> size;
         std::optional<QRect> primary;
+        double scale;
         bool expected;
     } cases[] = {
-        {"the primary at 0,0", QPoint(0, 0), QRect(0, 0, 1920, 1080), true},
-        {"the primary right of another", QPoint(1920, 0), primaryRight, true},
-        {"another monitor", QPoint(0, 0), primaryRight, false},
-        {"no primary known: the one at 0,0", QPoint(0, 0), std::nullopt, true},
-        {"no primary known, a stream elsewhere", QPoint(1920, 0), std::nullopt, false},
-        {"a stream of unknown place", std::nullopt, primaryRight, true},
+        {"the primary at 0,0", QPoint(0, 0), QSize(1920, 1080), QRect(0, 0, 1920, 1080), 1.0, true},
+        {"the primary right of another", QPoint(1920, 0), QSize(1280, 1024), primaryRight, 1.0, true},
+        {"another monitor's place", QPoint(0, 0), QSize(1280, 1024), primaryRight, 1.0, false},
+        // A portal that tells 0,0 for every monitor (xdg-desktop-portal-wlr 0.7).
+        {"another monitor's size", QPoint(0, 0), QSize(1600, 900), QRect(0, 0, 1920, 1080), 1.0, false},
+        {"the size in pixels at scale 2", QPoint(0, 0), QSize(3840, 2160), QRect(0, 0, 1920, 1080), 2.0, true},
+        {"the size in layout pixels at scale 2", QPoint(0, 0), QSize(1920, 1080), QRect(0, 0, 1920, 1080), 2.0, true},
+        {"no primary known: the one at 0,0", QPoint(0, 0), QSize(800, 600), std::nullopt, 1.0, true},
+        {"no primary known, a stream elsewhere", QPoint(1920, 0), std::nullopt, std::nullopt, 1.0, false},
+        {"neither place nor size told", std::nullopt, std::nullopt, primaryRight, 1.0, true},
     };
-    for (const Case& c : cases) EXPECT_EQ(ShowsPrimaryOutput(c.stream, c.primary), c.expected) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(ShowsPrimaryOutput(c.position, c.size, c.primary, c.scale), c.expected) << c.what;
 }
 
 }  // namespace

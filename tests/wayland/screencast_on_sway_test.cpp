@@ -209,10 +209,19 @@ TEST_F(ScreenCastOnSway, ThePortalGoneMidRunLeavesWholeShotsAndTheSettings) {
 
 // Run on two outputs with the cast given the second one: the shots are still the primary
 // output's, which the Screenshot portal gives, and no grant for the other monitor is kept.
+// The rig's wlr backend tells 0,0 as every monitor's place, so the second output is told
+// apart by its size here.
 TEST_F(ScreenCastOnSway, ACastOfAnotherMonitorGivesWayToTheScreenshotPortal) {
     if (QGuiApplication::screens().size() < 2) GTEST_SKIP() << "the rig has one output (run with --outputs 2)";
-    // A shot of the other monitor would show this instead of the known background.
-    ASSERT_EQ(RunTool(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-2 bg #00ff00 solid_color")}).status, 0);
+    // A shot of the other monitor would show green instead of the known background. The
+    // pointer stays put when the focus moves between the outputs.
+    ASSERT_EQ(RunTool(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-2 mode 1600x900 bg #00ff00 solid_color; "
+                                                                 "mouse_warping none")})
+                  .status,
+              0);
+    // The change redraws the backgrounds and may have moved the pointer.
+    ASSERT_TRUE(Pointer({QStringLiteral("move"), QString::number(kPointerSpot.x()), QString::number(kPointerSpot.y())}));
+    ASSERT_TRUE(PollUntil([] { return !FirstDifference(GrimPicture(), kCompareArea); })) << "background not shown";
     program_.WriteSettings(TimedShotSettings(program_, false));
     program_.Start();
     ASSERT_TRUE(PollUntil([&] { return program_.Output().find("other than the primary") != std::string::npos; }))

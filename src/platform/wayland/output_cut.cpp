@@ -51,7 +51,10 @@ TRect InOutputPixels(const QRect& layoutRect, QPoint outputPosition, double scal
             pixels(relative.y() + relative.height())};
 }
 
-bool ShowsPrimaryOutput(std::optional<QPoint> streamPosition, std::optional<QRect> primary) {
-    if (!streamPosition) return true;
-    return *streamPosition == (primary ? primary->topLeft() : QPoint());
+bool ShowsPrimaryOutput(std::optional<QPoint> position, std::optional<QSize> size, std::optional<QRect> primary,
+                        double scale) {
+    if (position && *position != (primary ? primary->topLeft() : QPoint())) return false;
+    if (!size || !primary) return true;
+    const QSize pixels(int(std::lround(primary->width() * scale)), int(std::lround(primary->height() * scale)));
+    return *size == primary->size() || *size == pixels;
 }

@@ -30,8 +30,10 @@ QImage CutOutPrimaryOutput(const QImage& wholeDesktop, const OutputLayout& layou
 // drawn at `scale`, whose top-left pixel is 0,0.
 TRect InOutputPixels(const QRect& layoutRect, QPoint outputPosition, double scale);
 
-// Whether a monitor stream at `streamPosition` (layout coordinates, as the ScreenCast portal
-// tells; nothing when it does not) shows the primary output at `primary` (nothing when the
-// toolkit knows no primary: the output at 0,0 is taken for it). A stream of unknown place is
-// taken for the primary one: the portal was asked for one monitor.
-bool ShowsPrimaryOutput(std::optional<QPoint> streamPosition, std::optional<QRect> primary);
+// Whether a monitor stream at `position` of `size` (as the ScreenCast portal tells them, in
+// layout coordinates, though some give the size in pixels; each nothing when it does not)
+// shows the primary output at `primary` drawn at `scale` (nothing when the toolkit knows no
+// primary: the output at 0,0 is taken for it). What the portal does not tell is taken to fit:
+// it was asked for one monitor.
+bool ShowsPrimaryOutput(std::optional<QPoint> position, std::optional<QSize> size, std::optional<QRect> primary,
+                        double scale);

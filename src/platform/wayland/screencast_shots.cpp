@@ -15,9 +15,10 @@ namespace {
 
 void Log(const QString& what) { std::fprintf(stderr, "pictavan: screen cast: %s\n", qPrintable(what)); }
 
-std::optional<QRect> PrimaryGeometry() {
+bool ShowsPrimaryOutput(const ScreenCastPortal::Stream& stream) {
     const QScreen* primary = QGuiApplication::primaryScreen();
-    return primary ? std::optional<QRect>(primary->geometry()) : std::nullopt;
+    return ShowsPrimaryOutput(stream.position, stream.size, primary ? std::optional<QRect>(primary->geometry()) : std::nullopt,
+                              primary ? primary->devicePixelRatio() : 1.0);
 }
 
 }  // namespace
@@ -59,7 +60,7 @@ void ScreenCastShots::Open(bool mayAsk) {
                       if (!stream.failure.isEmpty()) {
                           Log(stream.failure);
                           OpenFailed(mayAsk, withToken, stream.refused);
-                      } else if (!ShowsPrimaryOutput(stream.position, PrimaryGeometry())) {
+                      } else if (!ShowsPrimaryOutput(stream)) {
                           OtherMonitor(stream.pipeWireFd);
                       } else {
                           Opened(mayAsk, withToken, pointer, stream.pipeWireFd, stream.nodeId, stream.restoreToken);
