@@ -33,17 +33,17 @@ struct WindowShot {
     QImage shot;
 };
 
-// Shows the known window floating with `border` ("normal" with a title bar, or "pixel") of
-// kBorder, starts the program in window mode in the tray with `environment`, gives the window
-// the focus and has the program take a shot; `beforeShot` hears where the content lies.
-void TakeWindowShot(const char* border, const QProcessEnvironment& environment,
+// Shows the known window floating with sway's `border` (e.g. "border normal 3"), starts the
+// program in window mode in the tray with `environment`, gives the window the focus and has
+// the program take a shot; `beforeShot` hears where the content lies.
+void TakeWindowShot(const QString& border, const QProcessEnvironment& environment,
                     const std::function<void(QPoint)>& beforeShot, WindowShot& result) {
+    // The commands below are for this window, not for one of an earlier test still going.
+    ASSERT_TRUE(PollUntil([] { return !WindowTitled(QStringLiteral("janela conhecida")); }));
     KnownWindow window;
     window.show();
     const QString known = QStringLiteral("[title=\"janela conhecida\"] ");
-    ASSERT_TRUE(PollUntil([&] {
-        return SwayCommand(known + QStringLiteral("floating enable, border %1 %2").arg(QLatin1String(border)).arg(kBorder));
-    }));
+    ASSERT_TRUE(PollUntil([&] { return SwayCommand(known + QStringLiteral("floating enable, ") + border); }));
     ProgramCopy program;
     program.WriteSettings(program.ShotSettings("Window", /*inTray=*/true));
     program.Start(environment);
@@ -78,7 +78,7 @@ void ExpectTheFrame(const WindowShot& taken, const QRect& frame) {
 
 TEST(WindowModeOnSway, TheShotIsTheFocusedWindowWithItsTitleBarAndBorders) {
     WindowShot taken;
-    TakeWindowShot("normal", {}, [](QPoint) {}, taken);
+    TakeWindowShot(QStringLiteral("border normal %1").arg(kBorder), {}, [](QPoint) {}, taken);
     if (HasFatalFailure()) return;
 
     const std::optional<QPoint> inShot = FindKnownPicture(taken.shot);
@@ -90,7 +90,7 @@ TEST(WindowModeOnSway, TheShotIsTheFocusedWindowWithItsTitleBarAndBorders) {
     ExpectTheFrame(taken, QRect(taken.content - *inShot, taken.shot.size()));
 }
 
-// hyprctl's answers for the known window where sway shows it: its box, the border drawn
+// hyprctl's answers for the known window where sway shows it: its box, a border of kBorder
 // around it, one monitor at 0,0 at scale 1 (and another that the primary screen is not).
 void WriteFakeHyprctl(const QString& folder, QPoint content) {
     QFile script(folder + QStringLiteral("/hyprctl"));
@@ -121,7 +121,8 @@ TEST(WindowModeOnSway, OnHyprlandTheShotIsHyprctlsActiveWindowWithItsBorder) {
     hyprland.insert(QStringLiteral("HYPRLAND_INSTANCE_SIGNATURE"), QStringLiteral("rig"));
     hyprland.insert(QStringLiteral("PATH"), fakes.path() + QLatin1Char(':') + qEnvironmentVariable("PATH"));
     WindowShot taken;
-    TakeWindowShot("pixel", hyprland, [&](QPoint content) { WriteFakeHyprctl(fakes.path(), content); }, taken);
+    // sway draws no border: a shot of sway's focused window would be the content alone.
+    TakeWindowShot(QStringLiteral("border none"), hyprland, [&](QPoint content) { WriteFakeHyprctl(fakes.path(), content); }, taken);
     if (HasFatalFailure()) return;
 
     ExpectTheFrame(taken, QRect(taken.content, QSize(kKnownWidth, kKnownHeight)).adjusted(-kBorder, -kBorder, kBorder, kBorder));
