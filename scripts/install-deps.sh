@@ -33,11 +33,11 @@ TEST_PACKAGES=(
   # a minimal Debian 12 to install the package into
   debootstrap
   # the KWin test rig: KWin drawn by llvmpipe, the portal with its KDE backend (a Qt 5
-  # program, hence qtwayland5), Breeze window frames, PipeWire, and the fake-input protocol
-  # for the tests' key presser
+  # program, hence qtwayland5), Breeze window frames, PipeWire, the fake-input protocol
+  # for the tests' key presser, and waybar as a tray host
   kwin-wayland kwin-style-breeze libegl-mesa0 libgl1-mesa-dri xdg-desktop-portal
   xdg-desktop-portal-kde qtwayland5 qt6-wayland pipewire wireplumber
-  plasma-wayland-protocols libwayland-dev
+  plasma-wayland-protocols libwayland-dev waybar
   # the sway test rig: headless sway with its tray host and background, the wlr and gtk
   # portal backends, the compositor's own grab and key presses
   sway swaybg grim wtype xdg-desktop-portal-wlr xdg-desktop-portal-gtk

@@ -133,6 +133,8 @@ private:
     void ConnectHandlers();
     void RegisterHotKey();
     void HotKeyAnswered(PrintKeyRegistration answer);
+    // Whether `event` says that the window, minimised for want of a tray, is back.
+    bool BroughtBackFromTaskBar(const QEvent& event);
     void ShowPrintKeyNoticeOnce();
     // Lets the desktop ask for its grant of shots without a dialog, where it needs one.
     void PrepareUnattendedShots();
@@ -161,6 +163,8 @@ private:
     bool settingsReadFailed_ = false;
     bool hotKeyRefused_ = false;
     bool printKeyNoticeShown_ = false;
+    // Minimised for want of a tray, the window has lost the focus since.
+    bool lostFocusToTaskBar_ = false;
     // The desktop's token for shots without a dialog, as kept in the settings file.
     std::string screenPermission_;
     bool screenPermissionRead_ = false;

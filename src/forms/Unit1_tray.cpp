@@ -15,6 +15,7 @@ void TForm1::Panel5Click() {
     } else {
         // No tray to come back from: the window goes to the task bar instead, and bringing
         // it back from there counts as leaving the tray.
+        lostFocusToTaskBar_ = false;
         showMinimized();
     }
     ArmShotTimer(*Form3);
@@ -32,8 +33,18 @@ void TForm1::kjh1Click() {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && InTray && !TrayIcon->isVisible() && !isMinimized())
-        RunGuarded([this] { kjh1Click(); });
+    if (InTray && !TrayIcon->isVisible() && BroughtBackFromTaskBar(*event)) RunGuarded([this] { kjh1Click(); });
+}
+
+// Where the desktop reports the minimised state, its end is the sign. Where it does not, the
+// toolkit even takes the state back at once; there the window is back when it gets the focus
+// after having lost it to the minimising (at start it may get it first, just before that).
+bool TForm1::BroughtBackFromTaskBar(const QEvent& event) {
+    if (!services_.windows || services_.windows->ReportsMinimised())
+        return event.type() == QEvent::WindowStateChange && !isMinimized();
+    if (event.type() != QEvent::ActivationChange) return false;
+    if (!isActiveWindow()) lostFocusToTaskBar_ = true;
+    return isActiveWindow() && lostFocusToTaskBar_;
 }
 
 void TForm1::kjh2Click() { Panel6Click(); }

@@ -23,4 +23,9 @@ public:
     // Has `window` mapped in the normal state from now on, after the window manager brought
     // it back from minimised by itself.
     virtual void MarkMapsNormal(WId window) = 0;
+
+    // Does the desktop tell a window that it is minimised, and when that ends? Where it does
+    // not (Wayland), a window brought back from minimised is seen only by its getting the
+    // focus again.
+    virtual bool ReportsMinimised() = 0;
 };

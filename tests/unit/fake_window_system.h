@@ -9,9 +9,11 @@ public:
     bool PlacesWindows() override { return placesWindows; }
     void WaitUntilHidden(WId) override { ++hiddenWaits; }
     void MarkMapsNormal(WId) override { ++markedNormal; }
+    bool ReportsMinimised() override { return reportsMinimised; }
 
     bool tray = false;
     bool placesWindows = true;
+    bool reportsMinimised = true;
     int hiddenWaits = 0;
     int markedNormal = 0;
 };

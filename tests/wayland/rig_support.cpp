@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <cstdio>
@@ -115,6 +116,25 @@ QStringList TrayItems() {
     const QDBusReply<QVariant> items = watcher.call(QStringLiteral("Get"), QStringLiteral("org.kde.StatusNotifierWatcher"),
                                                     QStringLiteral("RegisteredStatusNotifierItems"));
     return items.isValid() ? items.value().toStringList() : QStringList{};
+}
+
+BusWatch::BusWatch(const QStringList& rules) {
+    monitor_.start(QStringLiteral("dbus-monitor"), QStringList{QStringLiteral("--session")} + rules);
+    // It says it has given up its name once it listens.
+    listening_ = PollUntil([&] { return Output().contains("NameLost"); });
+}
+
+BusWatch::~BusWatch() {
+    monitor_.kill();
+    monitor_.waitForFinished();
+}
+
+const QByteArray& BusWatch::Output() { return output_ += monitor_.readAllStandardOutput(); }
+
+int BusWatch::Calls(const QString& member) {
+    const QRegularExpression call(QStringLiteral("^method call .*member=%1$").arg(member),
+                                  QRegularExpression::MultilineOption);
+    return int(QString::fromUtf8(Output()).count(call));
 }
 
 }  // namespace wayland_rig

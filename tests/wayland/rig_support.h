@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QJsonObject>
 #include <QList>
+#include <QProcess>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -58,5 +59,24 @@ QRect RectOf(const QJsonObject& window);
 
 // The StatusNotifierItems the watcher on the session bus knows (the icons in the tray).
 QStringList TrayItems();
+
+// The messages of the session bus that match `rules` (dbus-monitor's match rules), from its
+// making on, as dbus-monitor prints them.
+class BusWatch {
+public:
+    explicit BusWatch(const QStringList& rules);
+    ~BusWatch();
+    // Listening: dbus-monitor has said that it gave up its name.
+    bool Listening() const { return listening_; }
+    // Everything seen so far.
+    const QByteArray& Output();
+    // How many method calls of `member` were seen.
+    int Calls(const QString& member);
+
+private:
+    QProcess monitor_;
+    QByteArray output_;
+    bool listening_ = false;
+};
 
 }  // namespace wayland_rig

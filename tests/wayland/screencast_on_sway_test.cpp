@@ -67,30 +67,18 @@ QList<qint64> RigProcesses(const QString& command) {
 // The ScreenCast calls on the session bus, as dbus-monitor prints them.
 class ScreenCastCalls {
 public:
-    ScreenCastCalls() {
-        monitor_.start(QStringLiteral("dbus-monitor"),
-                       {QStringLiteral("--session"), QStringLiteral("interface='org.freedesktop.portal.ScreenCast'")});
-        // It says it has given up its name once it listens.
-        EXPECT_TRUE(PollUntil([&] { return (output_ += monitor_.readAllStandardOutput()).contains("NameLost"); }))
-            << "dbus-monitor does not listen";
-    }
-    ~ScreenCastCalls() {
-        monitor_.kill();
-        monitor_.waitForFinished();
-    }
+    ScreenCastCalls() { EXPECT_TRUE(watch_.Listening()) << "dbus-monitor does not listen"; }
     // The cursor_mode of the last SelectSources call: 1 hidden, 2 embedded; 0 when none came.
     int LastCursorMode() {
-        output_ += monitor_.readAllStandardOutput();
         QRegularExpressionMatchIterator modes =
-            QRegularExpression(QStringLiteral("\"cursor_mode\"\\s*variant\\s+uint32 (\\d+)")).globalMatch(QString::fromUtf8(output_));
+            QRegularExpression(QStringLiteral("\"cursor_mode\"\\s*variant\\s+uint32 (\\d+)")).globalMatch(QString::fromUtf8(watch_.Output()));
         int mode = 0;
         while (modes.hasNext()) mode = modes.next().captured(1).toInt();
         return mode;
     }
 
 private:
-    QProcess monitor_;
-    QByteArray output_;
+    BusWatch watch_{{QStringLiteral("interface='org.freedesktop.portal.ScreenCast'")}};
 };
 
 class ScreenCastOnSway : public testing::Test {

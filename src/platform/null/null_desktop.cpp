@@ -32,6 +32,7 @@ public:
     bool PlacesWindows() override { return true; }
     void WaitUntilHidden(WId) override {}
     void MarkMapsNormal(WId) override {}
+    bool ReportsMinimised() override { return true; }
 };
 
 class NullInstances : public IInstanceChannel {

@@ -53,19 +53,33 @@ Compositor CompositorPictures::Running() {
     return *compositor_;
 }
 
-bool CompositorPictures::DrawsPointer() { return Running() == Compositor::KWin; }
+// Until KWin has told, it is asked: a refusal falls back for that one picture.
+bool CompositorPictures::KWinGivesScreens() { return Running() == Compositor::KWin && kwinAllows_.value_or(true); }
 
-bool CompositorPictures::Takes(const PictureRequest& request) {
-    return request.activeWindow || (request.pointer && DrawsPointer());
+bool CompositorPictures::Takes(const PictureRequest& request) { return request.activeWindow || KWinGivesScreens(); }
+
+void CompositorPictures::WhenScreenNeedsGrant(std::function<void()> refused) {
+    if (Running() != Compositor::KWin || kwinAllows_ == false) {
+        refused();
+        return;
+    }
+    if (kwinAllows_) return;
+    kwin_->AskAllowed([this, refused = std::move(refused)](bool allowed) {
+        kwinAllows_ = allowed;
+        qInfo().noquote() << "KWin's ScreenShot2" << (allowed ? "answers" : "does not answer") << "this program";
+        if (!allowed) refused();
+    });
 }
 
 void CompositorPictures::RequestPicture(const PictureRequest& request, PictureDelivery deliver) {
     switch (Running()) {
     case Compositor::KWin:
-        if (request.activeWindow) {
+        if (!KWinGivesScreens()) {
+            UserPicksWindow(std::move(deliver));
+        } else if (request.activeWindow) {
             KWinWindow(request.pointer, std::move(deliver));
         } else {
-            KWinScreenWithPointer(std::move(deliver));
+            KWinScreen(request.pointer, std::move(deliver));
         }
         return;
     case Compositor::Sway: SwayWindow(std::move(deliver)); return;
@@ -78,6 +92,7 @@ void CompositorPictures::KWinWindow(bool withPointer, PictureDelivery deliver) {
     auto answered = [this, deliver = std::move(deliver)](const WindowPicture& answer) mutable {
         if (answer.image.isNull()) {
             qWarning().noquote() << "KWin gave no window:" << answer.failure;
+            NoteRefusal(answer);
             UserPicksWindow(std::move(deliver));
             return;
         }
@@ -86,18 +101,26 @@ void CompositorPictures::KWinWindow(bool withPointer, PictureDelivery deliver) {
     kwin_->CaptureActiveWindow({.includeDecoration = true, .includeCursor = withPointer}, std::move(answered));
 }
 
-void CompositorPictures::KWinScreenWithPointer(PictureDelivery deliver) {
+// The primary output alone, as the other paths give it: a picture of every output would
+// be drawn at one scale, which is not every output's own.
+void CompositorPictures::KWinScreen(bool withPointer, PictureDelivery deliver) {
     auto answered = [this, deliver = std::move(deliver)](const WindowPicture& answer) mutable {
         if (answer.image.isNull()) {
             qWarning().noquote() << "KWin gave no screen:" << answer.failure;
+            NoteRefusal(answer);
             wholeScreen_(std::move(deliver));
             return;
         }
         deliver({std::make_unique<ImagePicture>(answer.image), {}});
     };
     const QScreen* primary = QGuiApplication::primaryScreen();
-    kwin_->CaptureScreen(primary ? primary->name() : QString(), {.includeDecoration = false, .includeCursor = true},
-                         std::move(answered));
+    kwin_->CaptureScreen(primary ? primary->name() : QString(),
+                         {.includeDecoration = false, .includeCursor = withPointer}, std::move(answered));
+}
+
+// A refusal holds for the run: the next pictures go the other ways at once.
+void CompositorPictures::NoteRefusal(const WindowPicture& answer) {
+    if (answer.Refused()) kwinAllows_ = false;
 }
 
 // The window that has the focus when the shot is asked for, in the picture that comes next.

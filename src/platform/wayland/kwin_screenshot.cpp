@@ -16,6 +16,8 @@
 
 namespace {
 
+const QString kInvalidScreen = QStringLiteral("org.kde.KWin.ScreenShot2.Error.InvalidScreen");
+
 // One capture: the call and the pipe that carries its pixels. KWin writes while the call
 // runs, so the pipe is read as data comes (a whole screen is more than a pipe holds); the
 // picture is made once both the reply and the end of the data are in.
@@ -38,6 +40,7 @@ public:
             // write end: the end of the data shows only once it is gone.
             finished->deleteLater();
             if (reply.type() == QDBusMessage::ErrorMessage) {
+                errorName_ = reply.errorName();
                 Fail(reply.errorName() + QStringLiteral(": ") + reply.errorMessage());
                 return;
             }
@@ -47,7 +50,7 @@ public:
         });
     }
 
-    void Fail(const QString& failure) { Finish({QImage(), failure}); }
+    void Fail(const QString& failure) { Finish({QImage(), failure, errorName_}); }
 
 private:
     void ReadAvailable() {
@@ -106,6 +109,7 @@ private:
     KWinScreenshot::Done done_;
     QByteArray data_;
     QVariantMap results_;
+    QString errorName_;  // of an error answer
     bool replied_ = false;
     bool ended_ = false;
     bool finished_ = false;
@@ -121,6 +125,15 @@ void KWinScreenshot::CaptureActiveWindow(const Options& options, Done done) {
 
 void KWinScreenshot::CaptureScreen(const QString& outputName, const Options& options, Done done) {
     Capture(QStringLiteral("CaptureScreen"), {outputName}, options, std::move(done));
+}
+
+// KWin checks the caller before it looks for the output: an output without a name is
+// refused for its name only once the caller may take pictures.
+void KWinScreenshot::AskAllowed(std::function<void(bool allowed)> answered) {
+    Capture(QStringLiteral("CaptureScreen"), {QString()}, {.includeDecoration = false, .includeCursor = false},
+            [answered = std::move(answered)](const WindowPicture& picture) {
+                answered(!picture.image.isNull() || picture.errorName == kInvalidScreen);
+            });
 }
 
 void KWinScreenshot::Capture(const QString& method, QVariantList leadingArguments, const Options& options, Done done) {

@@ -14,6 +14,10 @@
 struct WindowPicture {
     QImage image;     // null on failure
     QString failure;  // what went wrong (for the log); empty on success
+    QString errorName;  // the D-Bus error KWin answered with, when it did
+
+    // KWin does not answer this program: no installed desktop entry allows it.
+    bool Refused() const { return errorName == QStringLiteral("org.kde.KWin.ScreenShot2.Error.NoAuthorized"); }
 };
 
 class KWinScreenshot {
@@ -31,6 +35,9 @@ public:
     void CaptureActiveWindow(const Options& options, Done done);
     // The output named `outputName` (as the compositor names it), in its own pixels.
     void CaptureScreen(const QString& outputName, const Options& options, Done done);
+    // Whether KWin answers this program, asked without taking a picture; `answered` runs once,
+    // after the call has returned. No KWin, or no ScreenShot2 in it, counts as a refusal.
+    void AskAllowed(std::function<void(bool allowed)> answered);
 
 private:
     void Capture(const QString& method, QVariantList leadingArguments, const Options& options, Done done);

@@ -51,6 +51,8 @@ public:
         screen_.ScreenChanged();
     }
     void MarkMapsNormal(WId) override {}
+    // xdg-shell asks the compositor to minimise but has no state that says so.
+    bool ReportsMinimised() override { return false; }
 
 private:
     WaylandScreenSource& screen_;

@@ -67,4 +67,7 @@ void WaylandScreenSource::Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds > 0 ? milliseconds : 0));
 }
 
-void WaylandScreenSource::PrepareUnattendedPictures(const UnattendedPictures& wanted) { cast_.Prepare(wanted); }
+// Where the compositor gives the screen itself there is nothing to grant: no dialog.
+void WaylandScreenSource::PrepareUnattendedPictures(const UnattendedPictures& wanted) {
+    compositor_.WhenScreenNeedsGrant([this, wanted] { cast_.Prepare(wanted); });
+}

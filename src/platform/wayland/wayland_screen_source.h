@@ -1,8 +1,10 @@
-// The screen on a Wayland session. Wayland lets no program read the screen: a picture is the
-// newest frame of a ScreenCast session where the user granted one (screencast_shots.h), read
-// at once, with the pointer drawn in by the desktop where asked; or else it is asked of the
-// Screenshot portal (no dialog), arrives later, and the primary output is cut out of it. The active window, and on KWin the pointer, come from the compositor
-// (compositor_pictures.h); the pick follows its own window's pointer.
+// The screen on a Wayland session. Wayland lets no program read the screen: on KWin, where it
+// allows this program, every picture comes from KWin itself (compositor_pictures.h); else a
+// picture is the newest frame of a ScreenCast session where the user granted one
+// (screencast_shots.h), read at once, with the pointer drawn in by the desktop where asked; or
+// else it is asked of the Screenshot portal (no dialog), arrives later, and the primary output
+// is cut out of it. The active window comes from the compositor too; the pick follows its own
+// window's pointer.
 #pragma once
 
 #include "compositor_pictures.h"

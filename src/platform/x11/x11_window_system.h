@@ -10,4 +10,5 @@ public:
     bool PlacesWindows() override { return true; }
     void WaitUntilHidden(WId window) override;
     void MarkMapsNormal(WId window) override;
+    bool ReportsMinimised() override { return true; }
 };

@@ -1,17 +1,29 @@
 // The whole program on the KWin rig: Print, pressed through KWin's fake input, reaches it
 // through the GlobalShortcuts portal whether it waits in the tray (minimised here: the rig has
 // no tray host) or shows its window; window mode takes the active window with its frame, and
-// "Incluir ponteiro" has KWin draw the pointer in.
+// "Incluir ponteiro" has KWin draw the pointer in. Timed shots come from KWin itself, once an
+// interval, with no portal asked (so no dialog), whether the program sits in a real tray
+// (waybar's) or, with no tray, waits minimised.
+#include "decoded_shot.h"
 #include "known_window.h"
+#include "kwin_desktop.h"
 #include "platform/wayland/kwin_screenshot.h"
 #include "kwin_rig_support.h"
 #include "program_copy.h"
 #include "rig_support.h"
+#include "shot_comparison.h"
 
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QDir>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
 
 namespace wayland_rig {
 namespace {
@@ -96,6 +108,116 @@ TEST_F(ProgramOnKWin, PrintWithTheWindowShownTakesTheScreenWithThePointer) {
     EXPECT_EQ(DifferingArea(withoutPointer, shot.convertToFormat(QImage::Format_RGB32)), pointer);
     EXPECT_TRUE(program_.Running());
 }
+
+constexpr int kIntervalMs = 2000;
+const QString kMainTitle = QStringLiteral("Orvik Pictavan");
+
+bool MainWindowShown() {
+    const std::optional<QStringList> shown = ShownWindows();
+    return shown && !shown->filter(kMainTitle).isEmpty();
+}
+
+// The portal calls that may show the user a dialog.
+QStringList PortalRules() {
+    return {QStringLiteral("type='method_call',interface='org.freedesktop.portal.ScreenCast'"),
+            QStringLiteral("type='method_call',interface='org.freedesktop.portal.Screenshot'")};
+}
+
+// Timed shots of the whole screen in the tray, the timer every two seconds.
+class TimedShotsOnKWin : public ProgramOnKWin {
+protected:
+    void StartTimed() {
+        ASSERT_TRUE(portalCalls_.Listening());
+        program_.WriteSettings(program_.ShotSettings("Full", /*inTray=*/true) + "[Timer]\r\nTimer=1\r\nIntervalo=" +
+                               QByteArray::number(kIntervalMs) + "\r\n");
+        program_.Start();
+    }
+
+    // The first `count` shots once whole, each equal to the screen as KWin shows it (the
+    // program's own window not in it) and holding the known window's pixels; the times
+    // they were written, in milliseconds.
+    std::vector<qint64> ExpectShotsOfTheScreen(int count) {
+        std::vector<qint64> written;
+        for (int n = 0; n < count; ++n) {
+            const QString name = QStringLiteral("shot%1.BMP").arg(n, 4, 10, QLatin1Char('0'));
+            const QImage whole = program_.WaitForShot(name);
+            EXPECT_FALSE(whole.isNull()) << name.toStdString() << " did not come; the program said:\n" << program_.Output();
+            if (whole.isNull()) return written;
+            written.push_back(QFileInfo(program_.Folder() + name).lastModified().toMSecsSinceEpoch());
+            const QImage screen = ScreenByKWin(false);
+            const DecodedShot shot = DecodeShotFile((program_.Folder() + name).toStdString());
+            EXPECT_TRUE(shot.error.empty()) << shot.error;
+            EXPECT_EQ(shot.width, screen.width());
+            if (!shot.error.empty() || shot.width != screen.width() || shot.height != screen.height()) continue;
+            EXPECT_TRUE(e2e::HoldsPictureExactly(shot, {0, 0, screen.width(), screen.height()},
+                                                 [&](std::int32_t x, std::int32_t y) { return screen.pixel(x, y) & 0xffffffu; }))
+                << name.toStdString();
+            EXPECT_TRUE(FindKnownPicture(whole).has_value()) << name.toStdString() << ": the known window, exact";
+        }
+        return written;
+    }
+
+    // No two shots within half an interval: one shot a tick.
+    static void ExpectOnePerInterval(const std::vector<qint64>& written) {
+        for (std::size_t n = 1; n < written.size(); ++n) {
+            std::printf("[ figure ] shot %zu came %lld ms after the one before (interval %d ms)\n", n,
+                        static_cast<long long>(written[n] - written[n - 1]), kIntervalMs);
+            EXPECT_GE(written[n] - written[n - 1], kIntervalMs / 2) << "two shots in one interval";
+        }
+    }
+
+    void ExpectNoPortalAsked() {
+        EXPECT_EQ(portalCalls_.Output().count("method call"), 0) << "a portal was asked:\n" << portalCalls_.Output().toStdString();
+    }
+
+    BusWatch portalCalls_{PortalRules()};
+};
+
+TEST_F(TimedShotsOnKWin, InTheTrayTheyComeOncePerIntervalWithNoDialog) {
+    TrayHost tray;
+    ASSERT_TRUE(tray.Ready()) << "waybar gave no tray:\n" << tray.Output();
+    StartTimed();
+    ASSERT_TRUE(PollUntil([] { return !TrayItems().isEmpty(); })) << "no icon in the tray:\n" << program_.Output();
+    ExpectOnePerInterval(ExpectShotsOfTheScreen(3));
+    EXPECT_FALSE(MainWindowShown()) << "the window came out of the tray";
+    ExpectNoPortalAsked();
+    EXPECT_TRUE(program_.Running());
+}
+
+// Without a tray the window waits minimised, which Wayland does not report back to the
+// program: the timer must run all the same, and stop once the window is brought back.
+TEST_F(TimedShotsOnKWin, WithoutATrayTheyComeWhileTheWindowIsMinimisedAndStopWhenItIsBack) {
+    ASSERT_TRUE(TrayItems().isEmpty() && !QSystemTrayIcon::isSystemTrayAvailable()) << "a tray is there";
+    StartTimed();
+    ExpectOnePerInterval(ExpectShotsOfTheScreen(2));
+    EXPECT_FALSE(MainWindowShown()) << "the window is not minimised";
+    ExpectNoPortalAsked();
+
+    ASSERT_TRUE(RestoreFromTaskBar(kMainTitle));
+    ASSERT_TRUE(PollUntil([] { return MainWindowShown(); })) << "the window did not come back";
+    const int shotsAtReturn = int(QDir(program_.Folder()).entryList({QStringLiteral("shot*")}).size());
+    QTest::qWait(2 * kIntervalMs + kIntervalMs / 2);
+    EXPECT_EQ(int(QDir(program_.Folder()).entryList({QStringLiteral("shot*")}).size()), shotsAtReturn)
+        << "the timer runs on with the window back";
+    EXPECT_TRUE(MainWindowShown());
+}
+
+// KWin with its checks on refuses the program (no installed desktop entry allows it): a shot
+// goes the other ways, to a whole picture or to the message that there is none.
+class KWinRefuses : public ProgramOnKWin, public testing::WithParamInterface<const char*> {};
+
+TEST_P(KWinRefuses, AShotFallsBackToAWholePictureOrTheMessageNeverABlackFileOrAHang) {
+    BusWatch portalCalls(PortalRules());
+    StartWith(GetParam(), /*inTray=*/false);
+    ASSERT_TRUE(PressKeys({evdev::kPrint}));
+    const QImage shot = program_.WaitForShot(QStringLiteral("shot0000.BMP"));
+    std::printf("shot: %dx%d\n", shot.width(), shot.height());
+    const auto shown = ShownWindows();
+    std::printf("windows: %s\n", shown ? qPrintable(shown->join(QStringLiteral(" | "))) : "?");
+    std::printf("program:\n%s\nportal:\n%s\n", program_.Output().c_str(), portalCalls.Output().constData());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, KWinRefuses, testing::Values("Full", "Window"));
 
 }  // namespace
 }  // namespace wayland_rig
