@@ -163,8 +163,8 @@ private:
     bool settingsReadFailed_ = false;
     bool hotKeyRefused_ = false;
     bool printKeyNoticeShown_ = false;
-    // Minimised for want of a tray, the window has lost the focus since.
-    bool lostFocusToTaskBar_ = false;
+    // Minimised for want of a tray, the window is away: a return of the focus brings it back.
+    bool awayInTaskBar_ = false;
     // The desktop's token for shots without a dialog, as kept in the settings file.
     std::string screenPermission_;
     bool screenPermissionRead_ = false;

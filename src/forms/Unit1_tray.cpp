@@ -6,6 +6,15 @@
 #include "shot_timer.h"
 
 #include <QEvent>
+#include <QTimer>
+
+namespace {
+
+// Longer than a desktop takes to act on a minimise request and to tell the window whether it
+// has the focus.
+constexpr int kTaskBarSettleMs = 500;
+
+}  // namespace
 
 void TForm1::Panel5Click() {
     InTray = true;
@@ -15,8 +24,11 @@ void TForm1::Panel5Click() {
     } else {
         // No tray to come back from: the window goes to the task bar instead, and bringing
         // it back from there counts as leaving the tray.
-        lostFocusToTaskBar_ = false;
+        awayInTaskBar_ = false;
         showMinimized();
+        QTimer::singleShot(kTaskBarSettleMs, this, [this] {
+            if (InTray && !isActiveWindow()) awayInTaskBar_ = true;
+        });
     }
     ArmShotTimer(*Form3);
 }
@@ -38,13 +50,14 @@ void TForm1::changeEvent(QEvent* event) {
 
 // Where the desktop reports the minimised state, its end is the sign. Where it does not, the
 // toolkit even takes the state back at once; there the window is back when it gets the focus
-// after having lost it to the minimising (at start it may get it first, just before that).
+// once it is away: after it lost the focus to the minimising, or, never having had it (a start
+// straight into the tray), once the desktop has settled without giving it.
 bool TForm1::BroughtBackFromTaskBar(const QEvent& event) {
     if (!services_.windows || services_.windows->ReportsMinimised())
         return event.type() == QEvent::WindowStateChange && !isMinimized();
     if (event.type() != QEvent::ActivationChange) return false;
-    if (!isActiveWindow()) lostFocusToTaskBar_ = true;
-    return isActiveWindow() && lostFocusToTaskBar_;
+    if (!isActiveWindow()) awayInTaskBar_ = true;
+    return isActiveWindow() && awayInTaskBar_;
 }
 
 void TForm1::kjh2Click() { Panel6Click(); }

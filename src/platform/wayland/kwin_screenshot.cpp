@@ -80,18 +80,18 @@ private:
 
     WindowPicture PictureFromAnswer() const {
         if (results_.value(QStringLiteral("type")).toString() != QStringLiteral("raw"))
-            return {QImage(), QStringLiteral("unknown picture type")};
+            return {QImage(), QStringLiteral("unknown picture type"), {}};
         const int width = results_.value(QStringLiteral("width")).toInt();
         const int height = results_.value(QStringLiteral("height")).toInt();
         const qsizetype stride = results_.value(QStringLiteral("stride")).toLongLong();
         const auto format = QImage::Format(results_.value(QStringLiteral("format")).toInt());
         if (width <= 0 || height <= 0 || format <= QImage::Format_Invalid || format >= QImage::NImageFormats)
-            return {QImage(), QStringLiteral("no picture size or format in the answer")};
+            return {QImage(), QStringLiteral("no picture size or format in the answer"), {}};
         const QImage probe(1, 1, format);
         if (probe.isNull() || stride < qsizetype(width) * probe.depth() / 8 || data_.size() < stride * height)
-            return {QImage(), QStringLiteral("the picture is shorter than its size says")};
+            return {QImage(), QStringLiteral("the picture is shorter than its size says"), {}};
         const QImage view(reinterpret_cast<const uchar*>(data_.constData()), width, height, stride, format);
-        return {view.copy(), QString()};
+        return {view.copy(), QString(), {}};
     }
 
     void Finish(const WindowPicture& picture) {
@@ -140,7 +140,7 @@ void KWinScreenshot::Capture(const QString& method, QVariantList leadingArgument
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
         const QString failure = QStringLiteral("no pipe: ") + QString::fromLocal8Bit(strerror(errno));
-        QTimer::singleShot(0, [done = std::move(done), failure] { done({QImage(), failure}); });
+        QTimer::singleShot(0, [done = std::move(done), failure] { done({QImage(), failure, {}}); });
         return;
     }
     auto* job = new CaptureJob(fds[0], std::move(done), timeoutMs_);

@@ -26,7 +26,7 @@ TrayHost::TrayHost() {
     const QString config = folder_.filePath(QStringLiteral("config.json"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write(R"({"layer": "top", "position": "top", "height": 24, "modules-right": ["tray"]})js") < 0)
+        file.write(R"({"layer": "top", "position": "top", "height": 24, "modules-right": ["tray"]})") < 0)
         return;
     file.close();
     bar_.setProcessChannelMode(QProcess::MergedChannels);

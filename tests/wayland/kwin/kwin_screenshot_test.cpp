@@ -15,7 +15,7 @@ namespace {
 WindowPicture Capture(const KWinScreenshot::Options& options) {
     std::optional<WindowPicture> picture;
     KWinScreenshot().CaptureActiveWindow(options, [&](const WindowPicture& p) { picture = p; });
-    if (!QTest::qWaitFor([&] { return picture.has_value(); }, 10000)) return {QImage(), QStringLiteral("no answer")};
+    if (!QTest::qWaitFor([&] { return picture.has_value(); }, 10000)) return {QImage(), QStringLiteral("no answer"), {}};
     return *picture;
 }
 

@@ -198,7 +198,7 @@ TEST_F(TimedShotsOnKWin, WithoutATrayTheyComeWhileTheWindowIsMinimisedAndStopWhe
     const int shotsAtReturn = int(QDir(program_.Folder()).entryList({QStringLiteral("shot*")}).size());
     QTest::qWait(2 * kIntervalMs + kIntervalMs / 2);
     EXPECT_EQ(int(QDir(program_.Folder()).entryList({QStringLiteral("shot*")}).size()), shotsAtReturn)
-        << "the timer runs on with the window back";
+        << "the timer runs on with the window back" << program_.Output();
     EXPECT_TRUE(MainWindowShown());
 }
 
