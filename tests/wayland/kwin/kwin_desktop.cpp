@@ -99,7 +99,8 @@ std::optional<QStringList> ShownWindows() {
     const bool ran = RunKWinScript(QStringLiteral(R"js(
         var windows = workspace.clientList(), shown = [];
         for (var i = 0; i < windows.length; ++i)
-            if (!windows[i].minimized) shown.push(windows[i].caption);
+            if (!windows[i].minimized)
+                shown.push(windows[i].caption + " (" + windows[i].width + "x" + windows[i].height + ")");
         callDBus("%1", "%2", "org.pictavan.Test", "Windows", shown.join("\n"));)js")
                                        .arg(bus.baseService(), path));
     const bool answered = ran && PollUntil([&] { return answer.came.load(); });

@@ -37,8 +37,8 @@ bool RunKWinScript(const QString& source);
 // task bar entry does.
 bool RestoreFromTaskBar(const QString& title);
 
-// The titles of the windows KWin shows now, minimised ones left out, as KWin itself tells;
-// nothing when it did not.
+// The windows KWin shows now, minimised ones left out, as KWin itself tells: each its title
+// and its outer size, as "title (WxH)"; nothing when KWin did not tell.
 std::optional<QStringList> ShownWindows();
 
 }  // namespace wayland_rig

@@ -7,6 +7,7 @@
 bool PressKeys(std::initializer_list<int> evdevCodes);
 
 namespace evdev {
+inline constexpr int kEnter = 28;
 inline constexpr int kA = 30;
 inline constexpr int kPrint = 99;
 }  // namespace evdev

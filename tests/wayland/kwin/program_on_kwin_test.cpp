@@ -203,18 +203,45 @@ TEST_F(TimedShotsOnKWin, WithoutATrayTheyComeWhileTheWindowIsMinimisedAndStopWhe
 }
 
 // KWin with its checks on refuses the program (no installed desktop entry allows it): a shot
-// goes the other ways, to a whole picture or to the message that there is none.
-class KWinRefuses : public ProgramOnKWin, public testing::WithParamInterface<const char*> {};
+// goes the other ways, the screen cast and then the Screenshot portal, to a whole picture or
+// to the message that there is none. On the rig both refuse too, so the message comes; it
+// goes on a key press, and the program is ready again.
+class KWinRefuses : public ProgramOnKWin, public testing::WithParamInterface<const char*> {
+protected:
+    // The program's windows that KWin shows, each as "title (WxH)".
+    static QStringList ProgramWindows() { return ShownWindows().value_or(QStringList()).filter(kMainTitle); }
+};
 
 TEST_P(KWinRefuses, AShotFallsBackToAWholePictureOrTheMessageNeverABlackFileOrAHang) {
     BusWatch portalCalls(PortalRules());
+    ASSERT_TRUE(portalCalls.Listening());
     StartWith(GetParam(), /*inTray=*/false);
+    ASSERT_TRUE(PollUntil([&] { return program_.Output().find("ScreenShot2 does not answer") != std::string::npos; }))
+        << "KWin did not refuse:\n" << program_.Output();
+    // The message box carries the program's title too, but not the main window's size.
+    const QStringList mainWindow = ProgramWindows();
+    ASSERT_EQ(mainWindow.size(), 1);
+    const auto messageShown = [&] {
+        const QStringList shown = ProgramWindows();
+        return !shown.isEmpty() && shown != mainWindow;
+    };
+    const auto files = [&] { return QDir(program_.Folder()).entryList({QStringLiteral("shot*")}, QDir::Files); };
     ASSERT_TRUE(PressKeys({evdev::kPrint}));
-    const QImage shot = program_.WaitForShot(QStringLiteral("shot0000.BMP"));
-    std::printf("shot: %dx%d\n", shot.width(), shot.height());
-    const auto shown = ShownWindows();
-    std::printf("windows: %s\n", shown ? qPrintable(shown->join(QStringLiteral(" | "))) : "?");
-    std::printf("program:\n%s\nportal:\n%s\n", program_.Output().c_str(), portalCalls.Output().constData());
+
+    ASSERT_TRUE(PollUntil([&] { return !files().isEmpty() || messageShown(); }))
+        << "neither a shot nor the message; the program said:\n" << program_.Output();
+    if (!files().isEmpty()) {
+        const QImage shot = program_.WaitForShot(files().front());
+        ASSERT_FALSE(shot.isNull()) << "not whole";
+        EXPECT_TRUE(FindKnownPicture(shot).has_value()) << "the known window, exact";
+    } else {
+        EXPECT_GE(portalCalls.Calls(QStringLiteral("Screenshot")), 1) << "the Screenshot portal was not asked";
+        ASSERT_TRUE(PressKeys({evdev::kEnter}));
+        EXPECT_TRUE(PollUntil([&] { return ProgramWindows() == mainWindow; }))
+            << "the window did not come back after the message: " << ProgramWindows().join(QStringLiteral(", ")).toStdString();
+        EXPECT_TRUE(files().isEmpty()) << "a file without a picture";
+    }
+    EXPECT_TRUE(program_.Running()) << program_.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, KWinRefuses, testing::Values("Full", "Window"));
