@@ -6,6 +6,8 @@
 #include "forms/print_key_notice.h"
 #include "platform/null/null_desktop.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 
 #include <filesystem>
@@ -185,6 +187,49 @@ TEST_F(DesktopAnswersTest, TheScreenGrantIsAskedWhileAWindowShowsAndItsTokenIsKe
     }
     FreeForms();
     Create();
+}
+
+// Where the desktop does not report the minimised state, the window minimised for want of a
+// tray is back when it gets the focus once it is away: after losing it, or after the desktop
+// has settled without giving it; a focus that comes at once (the desktop activating the window
+// that it is about to minimise) is not a return.
+TEST_F(DesktopAnswersTest, WithoutAMinimisedStateTheWindowComesBackOnTheFocusOnceAway) {
+    windows.reportsMinimised = false;
+    Form1->show();
+    const auto focus = [](QWidget* window) {
+        QApplication::setActiveWindow(window);
+        QCoreApplication::processEvents();
+    };
+    const auto waitSettled = [] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+
+    focus(nullptr);
+    Form1->Panel5Click();
+    focus(Form1);
+    EXPECT_TRUE(Form1->InTray) << "the focus at once counted as a return";
+    focus(nullptr);
+    focus(Form1);
+    EXPECT_FALSE(Form1->InTray) << "the focus after losing it did not bring it back";
+
+    focus(nullptr);
+    Form1->Panel5Click();
+    waitSettled();
+    EXPECT_TRUE(Form1->InTray);
+    focus(Form1);
+    EXPECT_FALSE(Form1->InTray) << "never focused, the window did not come back once settled";
+
+    windows.reportsMinimised = true;
+    focus(nullptr);
+    Form1->Panel5Click();
+    waitSettled();
+    focus(Form1);
+    EXPECT_TRUE(Form1->InTray) << "where the state is reported, the focus alone is no return";
+    Form1->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(Form1->InTray) << "the end of the minimised state did not bring it back";
 }
 
 // Where the desktop does not let the program place its windows, the position read from the
