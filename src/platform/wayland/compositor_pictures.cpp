@@ -63,7 +63,7 @@ void CompositorPictures::WhenScreenNeedsGrant(std::function<void()> refused) {
         refused();
         return;
     }
-    if (kwinAllows_) return;
+    if (kwinAllows_.has_value()) return;
     kwin_->AskAllowed([this, refused = std::move(refused)](bool allowed) {
         kwinAllows_ = allowed;
         qInfo().noquote() << "KWin's ScreenShot2" << (allowed ? "answers" : "does not answer") << "this program";
