@@ -151,8 +151,11 @@ private:
     TRect PredefinedArea() const;
     // Returns once a hidden window is gone from the screen (IWindowSystem::WaitUntilHidden).
     void WaitUntilGone(const QWidget& window);
-    void DrawPointer(const TPoint& cursor, const TRect& source);
-    void SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number);
+    // The pointer's picture where it goes in the shot of `source`; nothing when it is outside.
+    static std::optional<PlacedImage> PointerOverlay(const TPoint& cursor, const TRect& source);
+    // Saves the shot bitmap; `rowsReady`: its rows are still being copied, so many are done.
+    void SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number,
+                  const RowProgress* rowsReady = nullptr);
     void ReleaseEncoderCopies();
     void ShowPreview();
     void FreeWorkObjects();

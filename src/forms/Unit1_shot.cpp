@@ -181,9 +181,18 @@ void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPi
     // Every pixel is copied from the screen, so the bitmap takes its new shape in one step.
     ShotBitmap->BeginOverwrite(SideLength(source.left, source.right), SideLength(source.top, source.bottom),
                                plan.format ? PixelFormatOf(*plan.format) : ShotBitmap->PixelFormat());
-    picture.CopyRect(source, *ShotBitmap);
-    if (plan.withPointer) DrawPointer(plan.cursor, source);
-    if (plan.format) SaveShot(*plan.format, plan.folder, plan.number);
+    const std::optional<PlacedImage> pointer =
+        plan.withPointer ? PointerOverlay(plan.cursor, source) : std::optional<PlacedImage>();
+    if (plan.format == ShotFormat::GIF) {
+        // The encoder is the slow part: it takes the rows as the other processor makes them.
+        RowProgress progress;
+        picture.CopyRectAlongside(source, *ShotBitmap,
+                                  {pointer, &progress, [&] { SaveShot(*plan.format, plan.folder, plan.number, &progress); }});
+    } else {
+        picture.CopyRect(source, *ShotBitmap);
+        if (pointer) DrawMaskedImage(*ShotBitmap, pointer->x, pointer->y, pointer->image);
+        if (plan.format) SaveShot(*plan.format, plan.folder, plan.number);
+    }
     ShowPreview();
     ++ShotCount;
     Label4->setText(QString::number(ShotCount));
@@ -214,14 +223,15 @@ TRect TForm1::PredefinedArea() const {
             StrToInt(Form3->Edit4->text().toStdString()), StrToInt(Form3->Edit5->text().toStdString())};
 }
 
-void TForm1::DrawPointer(const TPoint& cursor, const TRect& source) {
+std::optional<PlacedImage> TForm1::PointerOverlay(const TPoint& cursor, const TRect& source) {
     const std::int64_t x = cursor.x, y = cursor.y;
     if (x + kPointerCell < source.left || y + kPointerCell < source.top || x > source.right || y > source.bottom)
-        return;
-    DrawMaskedImage(*ShotBitmap, std::int32_t(x - source.left), std::int32_t(y - source.top), PointerImage());
+        return std::nullopt;
+    return PlacedImage{PointerImage(), std::int32_t(x - source.left), std::int32_t(y - source.top)};
 }
 
-void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number) {
+void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number,
+                      const RowProgress* rowsReady) {
     if (format == ShotFormat::JPG) {
         JpegImage->SetDisplayFormat(TJPEGPixelFormat::jf24Bit);
         JpegImage->SetQuality(std::uint8_t(TrackBar1->value()));
@@ -234,7 +244,7 @@ void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optiona
         GifImage->SetPaletteReduction(TGIFPaletteReduction::Halftone256);
         GifImage->SetDithering(TGIFDithering::NearestColour);
         GifImage->SetFrameCoding(TGIFFrameCoding::Lzw);
-        GifImage->AssignFrom(GifSource.get());
+        GifImage->AssignFrom(GifSource.get(), rowsReady);
     }
     ShotFile file = CreateShotFile(folder, number, format);
     try {

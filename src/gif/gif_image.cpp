@@ -8,12 +8,12 @@
 
 TGIFImage::TGIFImage() { Clear(); }
 
-void TGIFImage::AssignFrom(const TBitmap* source) {
+void TGIFImage::AssignFrom(const TBitmap* source, const RowProgress* ready) {
     Clear();
     if (!source) return;
     auto frame = std::make_unique<TGIFSubImage>(*this);
     try {
-        frame->AssignFrom(*source);
+        frame->AssignFrom(*source, ready);
     } catch (...) {
         // The frame had already widened the logical screen; leave nothing of it behind.
         frame.reset();

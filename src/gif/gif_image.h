@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class RowProgress;
 class TBitmap;
 class TStream;
 
@@ -38,8 +39,9 @@ public:
     void SetFrameCoding(TGIFFrameCoding value) { frameCoding_ = value; }
 
     // Replaces everything with one frame imported from the bitmap (nullptr: just clears).
-    // If the import fails the error propagates and the image is left cleared.
-    void AssignFrom(const TBitmap* source);
+    // If the import fails the error propagates and the image is left cleared. `ready`: see
+    // TGIFSubImage::AssignFrom.
+    void AssignFrom(const TBitmap* source, const RowProgress* ready = nullptr);
     // No frames, empty global colour table, logical screen 0 x 0.
     void Clear();
     void Add(std::unique_ptr<TGIFSubImage> frame);

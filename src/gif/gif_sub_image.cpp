@@ -5,7 +5,6 @@
 #include "core/stream.h"
 #include "lzw_encoder.h"
 
-#include <cstring>
 #include <string>
 
 namespace {
@@ -24,6 +23,7 @@ void TGIFSubImage::Clear() {
     extensions_.Clear();
     colorMap_.Clear();
     indices_ = {};
+    ready_ = nullptr;
     SetHeight(0);
     SetWidth(0);
     transparent_ = false;
@@ -57,7 +57,7 @@ void TGIFSubImage::WidenSide(std::uint16_t current, int needed, void (TGIFHeader
     }
 }
 
-void TGIFSubImage::AssignFrom(const TBitmap& bitmap) {
+void TGIFSubImage::AssignFrom(const TBitmap& bitmap, const RowProgress* ready) {
     Clear();
     if (bitmap.Empty()) return;
     // Only indexed pictures come here: the shot is reduced to the halftone palette while the
@@ -69,26 +69,20 @@ void TGIFSubImage::AssignFrom(const TBitmap& bitmap) {
                            " pixels is too large for a GIF image");
     SetWidth(std::uint16_t(bitmap.Width()));
     SetHeight(std::uint16_t(bitmap.Height()));
-    sourceCopy_ = bitmap;  // shares the pixels until either side changes
     ImportColorTable(*bitmap.ColorTable());
-    ImportIndices(*sourceCopy_);
+    sourceCopy_ = bitmap;  // shares the pixels until either side changes
+    ready_ = ready;
 }
 
 void TGIFSubImage::ImportColorTable(const ColorTable256& table) {
     for (const RGBQuad& quad : table) colorMap_.Add({quad.red, quad.green, quad.blue});
 }
 
-void TGIFSubImage::ImportIndices(const TBitmap& bitmap) {
-    // Every byte of the buffer is one of the bitmap's, so the rows are appended rather than
-    // copied over a zero-filled buffer.
-    const std::size_t width = std::size_t(bitmap.Width());
-    const std::int32_t height = bitmap.Height();
-    indices_.clear();
-    indices_.reserve(width * std::size_t(height));
-    for (std::int32_t row = 0; row < height; ++row) {
-        const std::uint8_t* line = bitmap.ScanLine(row);
-        indices_.insert(indices_.end(), line, line + width);
-    }
+TIndexRows TGIFSubImage::Rows() const {
+    if (!sourceCopy_) return TIndexRows::Packed(indices_.data(), Width());
+    // Read through the const copy, which never takes the pixels for itself.
+    const TBitmap& copy = *sourceCopy_;
+    return {copy.ScanLine(0), -std::ptrdiff_t(copy.Stride()), ready_};
 }
 
 int TGIFSubImage::Version() const {
@@ -126,5 +120,8 @@ void TGIFSubImage::SaveToStream(TStream& stream) const {
     }
     // Only LZW coding is offered (FrameCoding has no other value).
     TLZWEncoder encoder;
-    encoder.Encode(stream, bitsPerPixel, Width(), Height(), indices_, colorCount);
+    if (sourceCopy_)
+        encoder.Encode(stream, bitsPerPixel, Width(), Height(), Rows(), colorCount);
+    else
+        encoder.Encode(stream, bitsPerPixel, Width(), Height(), indices_, colorCount);
 }

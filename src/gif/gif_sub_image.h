@@ -5,6 +5,7 @@
 #include "gif_color_map.h"
 #include "gif_item.h"
 #include "imaging/bitmap.h"
+#include "lzw_encoder.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,16 +38,17 @@ public:
     void SetHeight(std::uint16_t height);
 
     // No indices, or no pixels: such a frame writes no image at all.
-    bool Empty() const { return indices_.empty() || Width() == 0 || Height() == 0; }
+    bool Empty() const { return (indices_.empty() && !sourceCopy_) || Width() == 0 || Height() == 0; }
 
     TGIFLocalColorMap& ColorMap() { return colorMap_; }
     const TGIFLocalColorMap& ColorMap() const { return colorMap_; }
     TGIFExtensionList& Extensions() { return extensions_; }
     const TGIFExtensionList& Extensions() const { return extensions_; }
 
-    // One index per pixel, rows top first, each left to right, no gaps between rows.
-    std::span<const std::uint8_t> Data() const { return indices_; }
-    // For frames built by hand; the buffer must hold Width() * Height() indices.
+    // One index per pixel, rows top first, each left to right. An imported frame reads the
+    // rows of its source copy, so a shot's indices are not copied once more.
+    TIndexRows Rows() const;
+    // For frames built by hand: Width() * Height() indices, rows top first, no gaps.
     void SetData(std::vector<std::uint8_t> indices) { indices_ = std::move(indices); }
 
     // The bitmap the frame was imported from, kept for display; the encoder never reads it.
@@ -56,7 +58,10 @@ public:
     // Imports an 8-bit indexed bitmap unchanged: its colour table entry for entry (duplicates
     // and all) and its indices. An empty bitmap leaves the frame empty. Any other pixel
     // format, or a side longer than a GIF can describe, raises GIFException.
-    void AssignFrom(const TBitmap& bitmap);
+    // The bitmap's rows may still be being made (the screen converted while the file is
+    // written): `ready` then tells how many are finished, and must outlive every save of
+    // this frame.
+    void AssignFrom(const TBitmap& bitmap, const RowProgress* ready = nullptr);
 
     // GIF 89a when the colour table is marked sorted or an extension is attached.
     int Version() const override;
@@ -68,13 +73,13 @@ private:
     void WidenLogicalScreen();
     void WidenSide(std::uint16_t current, int needed, void (TGIFHeader::*set)(std::uint16_t), const char* tooSmall);
     void ImportColorTable(const ColorTable256& table);
-    void ImportIndices(const TBitmap& bitmap);
 
     TImageDescriptor descriptor_;
     TGIFLocalColorMap colorMap_;
     TGIFExtensionList extensions_;
-    std::vector<std::uint8_t> indices_;
+    std::vector<std::uint8_t> indices_;  // a frame built by hand
     std::optional<TBitmap> sourceCopy_;
+    const RowProgress* ready_ = nullptr;
     bool transparent_ = false;
 };
 

@@ -9,6 +9,15 @@
 
 void TGIFEncoder::Encode(TStream& stream, int bitsPerPixel, std::int32_t width, std::int32_t height,
                          std::span<const std::uint8_t> indices, std::int32_t colorCount) {
+    const bool hasPixels = !indices.empty() && width > 0 && height > 0;
+    if (hasPixels && indices.size() < std::size_t(width) * std::size_t(height))
+        throw std::invalid_argument("GIF frame: index buffer smaller than the frame");
+    Encode(stream, bitsPerPixel, width, height, hasPixels ? TIndexRows::Packed(indices.data(), width) : TIndexRows{},
+           colorCount);
+}
+
+void TGIFEncoder::Encode(TStream& stream, int bitsPerPixel, std::int32_t width, std::int32_t height,
+                         const TIndexRows& rows, std::int32_t colorCount) {
     // GIF decoders cannot take a minimum code size of 1, even for a two-colour table.
     bitsPerPixel_ = std::max(bitsPerPixel, 2);
     const auto minimumCodeSize = std::uint8_t(bitsPerPixel_);
@@ -17,7 +26,7 @@ void TGIFEncoder::Encode(TStream& stream, int bitsPerPixel, std::int32_t width, 
     colorCount_ = colorCount;
     width_ = width;
     height_ = height;
-    indices_ = indices;
+    rows_ = rows;
     initialCodeSize_ = bitsPerPixel_ + 1;
     codeSize_ = initialCodeSize_;
     largestCode_ = (1 << codeSize_) - 1;
@@ -28,10 +37,11 @@ void TGIFEncoder::Encode(TStream& stream, int bitsPerPixel, std::int32_t width, 
 
     TGIFWriter writer(stream);
     writer_ = &writer;
-    if (!indices.empty() && width > 0 && height > 0) {
-        if (indices.size() < std::size_t(width) * std::size_t(height))
-            throw std::invalid_argument("GIF frame: index buffer smaller than the frame");
-        Compress();
+    try {
+        if (rows.top && width > 0 && height > 0) Compress();
+    } catch (const GIFException&) {
+        writer.ReleaseCompleteBlocks();
+        throw;
     }
     Output(endCode_);
     writer.Release();
@@ -104,36 +114,42 @@ template <bool CheckIndices>
 void TLZWEncoder::CompressPixels(THashTable& dictionary) {
     // Locals, so the compiler keeps them in registers across the byte writes of Output.
     const std::int32_t colorCount = colorCount_;
-    const std::uint8_t* pixel = indices_.data();
-    const std::uint8_t* const end = pixel + std::size_t(width_) * std::size_t(height_);
+    const std::size_t width = std::size_t(width_);
+    const TIndexRows rows = rows_;
     std::uint32_t* const lastExtension = lastExtension_->data();
-    int prefix = *pixel++;
+    std::int32_t finishedRows = rows.ready ? rows.ready->WaitFor(1) : height_;
+    int prefix = *rows.Row(0);
     if (CheckIndices && prefix >= colorCount) ColorNotInTable();
-    while (pixel != end) {
-        const int index = *pixel++;
-        if (CheckIndices && index >= colorCount) ColorNotInTable();
-        const std::uint32_t known = lastExtension[prefix];
-        if ((known & kExtensionTag) == (kExtensionFlag | std::uint32_t(index))) {
-            prefix = int(known >> kExtensionCodeShift);
-            continue;
+    for (std::int32_t y = 0; y < height_; ++y) {
+        if (y >= finishedRows) finishedRows = rows.ready->WaitFor(y + 1);
+        const std::uint8_t* pixel = rows.Row(y) + (y == 0 ? 1 : 0);
+        const std::uint8_t* const end = rows.Row(y) + width;
+        while (pixel != end) {
+            const int index = *pixel++;
+            if (CheckIndices && index >= colorCount) ColorNotInTable();
+            const std::uint32_t known = lastExtension[prefix];
+            if ((known & kExtensionTag) == (kExtensionFlag | std::uint32_t(index))) {
+                prefix = int(known >> kExtensionCodeShift);
+                continue;
+            }
+            const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
+            const int slot = dictionary.FindSlotFrom(THashTable::Hash(prefix, index), key);
+            if (dictionary.Holds(slot, key)) {
+                const int code = dictionary.CodeAt(slot);
+                lastExtension[prefix] = Extension(code, index);
+                prefix = code;
+                continue;
+            }
+            Output(prefix);
+            // The free slot that the look-up ended on is where inserting the key would put it.
+            if (nextFreeCode_ <= LastCode) {
+                lastExtension[prefix] = Extension(nextFreeCode_, index);
+                dictionary.Store(slot, key, nextFreeCode_++);
+            } else {
+                Clear();
+            }
+            prefix = index;
         }
-        const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
-        const int slot = dictionary.FindSlotFrom(THashTable::Hash(prefix, index), key);
-        if (dictionary.Holds(slot, key)) {
-            const int code = dictionary.CodeAt(slot);
-            lastExtension[prefix] = Extension(code, index);
-            prefix = code;
-            continue;
-        }
-        Output(prefix);
-        // The free slot that the look-up ended on is where inserting the key would put it.
-        if (nextFreeCode_ <= LastCode) {
-            lastExtension[prefix] = Extension(nextFreeCode_, index);
-            dictionary.Store(slot, key, nextFreeCode_++);
-        } else {
-            Clear();
-        }
-        prefix = index;
     }
     Output(prefix);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hash_table.h"
+#include "imaging/row_progress.h"
 
 #include <array>
 #include <cstdint>
@@ -12,13 +13,29 @@
 class TStream;
 class TGIFWriter;
 
+// A frame's indices, row by row from the top. The rows lie a fixed distance apart (a bitmap
+// keeps its bottom row first, so the distance may be negative) and may still be being made
+// while the frame is encoded: then `ready` tells how many rows from the top are finished.
+struct TIndexRows {
+    const std::uint8_t* top = nullptr;
+    std::ptrdiff_t step = 0;
+    const RowProgress* ready = nullptr;  // nullptr: every row is there
+
+    const std::uint8_t* Row(std::int32_t y) const { return top + std::ptrdiff_t(y) * step; }
+    // Rows top first, each width bytes, no gaps between rows.
+    static TIndexRows Packed(const std::uint8_t* indices, std::int32_t width) { return {indices, width, nullptr}; }
+};
+
 class TGIFEncoder {
 public:
     virtual ~TGIFEncoder() = default;
 
-    // Writes the complete image data of one frame of width x height pixels, indices in
-    // rows top first. Raises GIFException "Color not in color table" for an index not below
-    // colorCount; what was written before (the code size byte and whole sub-blocks) stays.
+    // Writes the complete image data of one frame of width x height pixels. Raises
+    // GIFException "Color not in color table" for an index not below colorCount; what was
+    // written before (the code size byte and whole sub-blocks) stays.
+    void Encode(TStream& stream, int bitsPerPixel, std::int32_t width, std::int32_t height, const TIndexRows& rows,
+                std::int32_t colorCount);
+    // The same for indices in rows top first with no gaps, width x height of them at least.
     void Encode(TStream& stream, int bitsPerPixel, std::int32_t width, std::int32_t height,
                 std::span<const std::uint8_t> indices, std::int32_t colorCount);
 
@@ -39,7 +56,7 @@ protected:
     std::int32_t colorCount_ = 0;
     int bitsPerPixel_ = 0;
     std::int32_t width_ = 0, height_ = 0;
-    std::span<const std::uint8_t> indices_;
+    TIndexRows rows_;
     int initialCodeSize_ = 0;
     int codeSize_ = 0;
     int largestCode_ = 0;

@@ -83,3 +83,21 @@ void ForEachRowBand(std::int32_t rows, std::size_t bytesPerRow, const RowBandWor
     work(0, half);
     helper->Wait();
 }
+
+void RunBeside(const std::function<void()>& beside, const std::function<void()>& here) {
+    Helper* helper = SharedHelper();
+    std::unique_lock<std::mutex> owner;
+    if (helper) owner = std::unique_lock(helper->Owner(), std::try_to_lock);
+    if (!owner.owns_lock()) {
+        beside();
+        return here();
+    }
+    helper->Start([&beside] { beside(); });
+    try {
+        here();
+    } catch (...) {
+        helper->Wait();
+        throw;
+    }
+    helper->Wait();
+}

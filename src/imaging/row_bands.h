@@ -10,3 +10,8 @@
 // returns when all are done. work must not throw.
 using RowBandWork = std::function<void(std::int32_t first, std::int32_t end)>;
 void ForEachRowBand(std::int32_t rows, std::size_t bytesPerRow, const RowBandWork& work);
+
+// Runs `beside` on the helper thread while `here` runs on the calling thread, and returns
+// when both are done; where no helper may be used, beside runs first, then here. beside must
+// not throw; an error raised by here propagates once beside has ended.
+void RunBeside(const std::function<void()>& beside, const std::function<void()>& here);

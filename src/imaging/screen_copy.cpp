@@ -3,65 +3,129 @@
 #include "pixel_convert.h"
 #include "row_bands.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace {
-
-std::size_t BytesPerPixel(const TBitmap& b) { return std::size_t(b.BitsPerPixel() / 8); }
 
 std::int32_t SaturatingAdd(std::int32_t a, std::int32_t b) {
     const std::int64_t sum = std::int64_t(a) + b;
     return sum > INT32_MAX ? INT32_MAX : std::int32_t(sum);
 }
 
+// Writes rows of a bitmap through pointers taken once, so that copies made of the bitmap
+// meanwhile do not take the rows for themselves (which writing through the bitmap would).
+struct WritableRows {
+    explicit WritableRows(TBitmap& b)
+        : top(b.Empty() ? nullptr : b.ScanLine(0)), step(-std::ptrdiff_t(b.Stride())), width(b.Width()),
+          height(b.Height()), format(b.PixelFormat()) {}
+    std::uint8_t* Row(std::int32_t y) const { return top + std::ptrdiff_t(y) * step; }
+
+    std::uint8_t* top;
+    std::ptrdiff_t step;
+    std::int32_t width, height;
+    TPixelFormat format;
+};
+
+// Copies the rows [first, end) of the screen rectangle into the rows of a bitmap.
+class RowCopier {
+public:
+    RowCopier(const WritableRows& rows, const TRect& source, const ScreenPixels& pixels)
+        : rows_(rows), source_(source), pixels_(pixels), bpp_(std::size_t(TBitmap::BitsPerPixel(rows.format) / 8)) {
+        const TRect wanted{source.left, source.top, SaturatingAdd(source.left, rows.width),
+                           SaturatingAdd(source.top, rows.height)};
+        covered_ = Intersect(Intersect(wanted, source), pixels.area);
+        before_ = covered_.IsEmpty() ? 0 : std::size_t(covered_.left - source.left);
+        inside_ = covered_.IsEmpty() ? 0 : std::size_t(covered_.right - covered_.left);
+        after_ = std::size_t(rows.width) - before_ - inside_;
+    }
+
+    void operator()(std::int32_t first, std::int32_t end) const {
+        const TPixelFormat format = rows_.format;
+        for (std::int32_t row = first; row < end; ++row) {
+            std::uint8_t* line = rows_.Row(row);
+            const std::int64_t screenY = std::int64_t(source_.top) + row;
+            if (covered_.IsEmpty() || screenY < covered_.top || screenY >= covered_.bottom) {
+                FillPixels(line, format, std::size_t(rows_.width), 0, 0, 0);
+                continue;
+            }
+            const std::uint8_t* from = pixels_.data + pixels_.stride * std::size_t(screenY - pixels_.area.top) +
+                                       4 * std::size_t(covered_.left - pixels_.area.left);
+            FillPixels(line, format, before_, 0, 0, 0);
+            ConvertPixels(from, TPixelFormat::Device, line + before_ * bpp_, format, inside_);
+            FillPixels(line + (before_ + inside_) * bpp_, format, after_, 0, 0, 0);
+        }
+    }
+
+private:
+    const WritableRows& rows_;
+    TRect source_;
+    ScreenPixels pixels_;
+    std::size_t bpp_;
+    TRect covered_;
+    std::size_t before_ = 0, inside_ = 0, after_ = 0;
+};
+
+void DrawOnRows(const WritableRows& rows, const PlacedImage& placed) {
+    const MaskedImage& image = placed.image;
+    const std::size_t bpp = std::size_t(TBitmap::BitsPerPixel(rows.format) / 8);
+    for (std::int32_t row = 0; row < image.height; ++row) {
+        const std::int64_t ty = std::int64_t(placed.y) + row;
+        if (ty < 0 || ty >= rows.height) continue;
+        std::uint8_t* line = rows.Row(std::int32_t(ty));
+        for (std::int32_t col = 0; col < image.width; ++col) {
+            const std::int64_t tx = std::int64_t(placed.x) + col;
+            const std::size_t i = std::size_t(row) * std::size_t(image.width) + std::size_t(col);
+            if (tx < 0 || tx >= rows.width || !image.mask[i]) continue;
+            ConvertPixels(image.pixels + 4 * i, TPixelFormat::Device, line + std::size_t(tx) * bpp, rows.format, 1);
+        }
+    }
+}
+
+// Rows are handed over in bands of this many bytes of screen: small enough that the reader
+// starts soon and seldom waits, large enough that the counting costs nothing.
+constexpr std::size_t kBandBytes = 64 * 1024;
+
+// Copies every row top first, drawing the overlay in once its last row is copied, and says
+// how far it got after each band.
+void CopyInOrder(const RowCopier& copy, const WritableRows& rows, const ReadAlongside& reader) {
+    const std::int32_t band = std::max<std::int32_t>(1, std::int32_t(kBandBytes / (std::size_t(rows.width) * 4 + 1)));
+    // Rows from the overlay's top on wait until the overlay is drawn.
+    std::int32_t heldFrom = rows.height, overlayEnd = 0;
+    if (reader.overlay) {
+        heldFrom = std::clamp(reader.overlay->y, 0, rows.height);
+        overlayEnd = std::clamp(SaturatingAdd(reader.overlay->y, reader.overlay->image.height), 0, rows.height);
+    }
+    for (std::int32_t first = 0; first < rows.height; first += band) {
+        const std::int32_t end = std::min(rows.height, first + band);
+        copy(first, end);
+        if (reader.overlay && end >= overlayEnd && heldFrom < rows.height) {
+            DrawOnRows(rows, *reader.overlay);
+            heldFrom = rows.height;
+        }
+        reader.progress->Finished(std::min(end, heldFrom));
+    }
+}
+
 }  // namespace
 
 void CopyScreenToBitmap(TBitmap& target, const TRect& source, const ScreenPixels& pixels) {
     if (target.Empty()) return;
-    const std::int32_t width = target.Width();
-    const std::int32_t height = target.Height();
-    const TRect wanted{source.left, source.top, SaturatingAdd(source.left, width), SaturatingAdd(source.top, height)};
-    const TRect covered = Intersect(Intersect(wanted, source), pixels.area);
-    const std::size_t bpp = BytesPerPixel(target);
-    const TPixelFormat format = target.PixelFormat();
+    // The storage is this bitmap's alone now, so the rows can be written from two threads.
     target.BeginOverwrite();
+    const WritableRows rows(target);
+    ForEachRowBand(rows.height, std::size_t(rows.width) * 4, RowCopier(rows, source, pixels));
+}
 
-    const std::size_t before = covered.IsEmpty() ? 0 : std::size_t(covered.left - source.left);
-    const std::size_t inside = covered.IsEmpty() ? 0 : std::size_t(covered.right - covered.left);
-    const std::size_t after = std::size_t(width) - before - inside;
-    const auto copyRows = [&](std::int32_t first, std::int32_t end) {
-        for (std::int32_t row = first; row < end; ++row) {
-            std::uint8_t* line = target.ScanLine(row);
-            const std::int64_t screenY = std::int64_t(source.top) + row;
-            if (covered.IsEmpty() || screenY < covered.top || screenY >= covered.bottom) {
-                FillPixels(line, format, std::size_t(width), 0, 0, 0);
-                continue;
-            }
-            const std::uint8_t* from = pixels.data + pixels.stride * std::size_t(screenY - pixels.area.top) +
-                                       4 * std::size_t(covered.left - pixels.area.left);
-            FillPixels(line, format, before, 0, 0, 0);
-            ConvertPixels(from, TPixelFormat::Device, line + before * bpp, format, inside);
-            FillPixels(line + (before + inside) * bpp, format, after, 0, 0, 0);
-        }
-    };
-    // The storage is this bitmap's alone now (BeginOverwrite), so the rows can be written
-    // from two threads.
-    ForEachRowBand(height, std::size_t(width) * 4, copyRows);
+void CopyScreenToBitmapAlongside(TBitmap& target, const TRect& source, const ScreenPixels& pixels,
+                                 const ReadAlongside& reader) {
+    if (!target.Empty()) target.BeginOverwrite();
+    const WritableRows rows(target);
+    const RowCopier copy(rows, source, pixels);
+    RunBeside([&] { CopyInOrder(copy, rows, reader); }, reader.read);
 }
 
 void DrawMaskedImage(TBitmap& target, std::int32_t x, std::int32_t y, const MaskedImage& image) {
     if (target.Empty()) return;
-    const std::size_t bpp = BytesPerPixel(target);
-    const TPixelFormat format = target.PixelFormat();
-    for (std::int32_t row = 0; row < image.height; ++row) {
-        const std::int64_t ty = std::int64_t(y) + row;
-        if (ty < 0 || ty >= target.Height()) continue;
-        std::uint8_t* line = target.ScanLine(std::int32_t(ty));
-        for (std::int32_t col = 0; col < image.width; ++col) {
-            const std::int64_t tx = std::int64_t(x) + col;
-            const std::size_t i = std::size_t(row) * std::size_t(image.width) + std::size_t(col);
-            if (tx < 0 || tx >= target.Width() || !image.mask[i]) continue;
-            ConvertPixels(image.pixels + 4 * i, TPixelFormat::Device, line + std::size_t(tx) * bpp, format, 1);
-        }
-    }
+    DrawOnRows(WritableRows(target), {image, x, y});
 }

@@ -5,9 +5,12 @@
 
 #include "bitmap.h"
 #include "core/geometry.h"
+#include "row_progress.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 // Screen pixels, 4 bytes each (blue, green, red, unused), rows top first, covering `area`
 // of the screen.
@@ -34,3 +37,28 @@ struct MaskedImage {
 // Draws the opaque pixels of `image` with its top-left corner at (x, y) of `target`,
 // clipped to the bitmap.
 void DrawMaskedImage(TBitmap& target, std::int32_t x, std::int32_t y, const MaskedImage& image);
+
+// A masked picture and where its top-left corner goes.
+struct PlacedImage {
+    MaskedImage image;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+};
+
+// What reads a picture while it is being copied: `read` runs on the calling thread while the
+// rows are copied top first on another, and learns from `progress` how many rows are done.
+// `overlay`, when given, is drawn over the copy (as DrawMaskedImage draws) before any row it
+// covers counts as done.
+struct ReadAlongside {
+    std::optional<PlacedImage> overlay;
+    RowProgress* progress = nullptr;
+    std::function<void()> read;
+};
+
+// CopyScreenToBitmap with the overlay drawn in, while reader.read runs. Copies made of the
+// bitmap inside read share the rows being written: only the rows that progress calls done
+// may be read there, and nothing may write the bitmap or its copies until this returns.
+// On one processor the copy is made first and read runs after it. An error raised by read
+// propagates once the copy has ended.
+void CopyScreenToBitmapAlongside(TBitmap& target, const TRect& source, const ScreenPixels& pixels,
+                                 const ReadAlongside& reader);

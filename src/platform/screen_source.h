@@ -6,6 +6,7 @@
 
 #include "core/geometry.h"
 #include "imaging/bitmap.h"
+#include "imaging/screen_copy.h"
 
 #include <cstdint>
 #include <functional>
@@ -40,6 +41,15 @@ public:
     // size), converted into the bitmap's pixel format. Parts of the source off the screen
     // become black. A source may read its pixels only now (X11 reads just this rectangle).
     virtual void CopyRect(const TRect& source, TBitmap& target) const = 0;
+    // The same, the overlay drawn in, while reader.read runs beside the copy and reads its
+    // rows as they are done (CopyScreenToBitmapAlongside). A source that cannot copy beside
+    // the reader copies first; the reader then finds every row done.
+    virtual void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) const {
+        CopyRect(source, target);
+        if (reader.overlay) DrawMaskedImage(target, reader.overlay->x, reader.overlay->y, reader.overlay->image);
+        reader.progress->Finished(target.Height());
+        reader.read();
+    }
 
     // The pointer's hot spot, when the request asked for it and the desktop told.
     virtual std::optional<TPoint> Pointer() const = 0;

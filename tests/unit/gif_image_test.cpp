@@ -1,6 +1,7 @@
 #include "gif/gif_exception.h"
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
+#include "imaging/row_progress.h"
 #include "core/errors.h"
 #include "imaging/screen_copy.h"
 #include "core/stream.h"
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -29,6 +32,14 @@ TBitmap Bitmap8(std::int32_t width, std::int32_t height) {
 void FillIndices(TBitmap& b, const Bytes& indices) {
     for (std::int32_t y = 0; y < b.Height(); ++y)
         std::memcpy(b.ScanLine(y), indices.data() + std::size_t(y) * std::size_t(b.Width()), std::size_t(b.Width()));
+}
+
+// A frame's indices, rows top first.
+Bytes FrameIndices(const TGIFSubImage& frame) {
+    const TIndexRows rows = frame.Rows();
+    Bytes out;
+    for (std::int32_t y = 0; y < frame.Height(); ++y) out.insert(out.end(), rows.Row(y), rows.Row(y) + frame.Width());
+    return out;
 }
 
 Bytes Save(const TGIFImage& image) {
@@ -110,7 +121,7 @@ TEST(GifImport, OnePixelShotGivesOneFrameWithTheBitmapsTable) {
     EXPECT_EQ(image.Height(), 1);
     EXPECT_EQ(frame.Width(), 1);
     EXPECT_EQ(frame.Height(), 1);
-    EXPECT_EQ(Bytes(frame.Data().begin(), frame.Data().end()), Bytes{0});
+    EXPECT_EQ(FrameIndices(frame), Bytes{0});
     ASSERT_EQ(frame.ColorMap().Count(), 256);
     const std::vector<TGIFColor> halftone = HalftoneColors();
     for (int i = 0; i < 256; ++i) EXPECT_EQ(frame.ColorMap()[i], halftone[std::size_t(i)]) << i;
@@ -134,7 +145,10 @@ TEST(GifImport, IndicesGoRowByRowTopFirstAndDuplicateColoursStay) {
     TGIFImage image;
     image.AssignFrom(&b);
     const TGIFSubImage& frame = image.Images()[0];
-    EXPECT_EQ(Bytes(frame.Data().begin(), frame.Data().end()), indices);
+    EXPECT_EQ(FrameIndices(frame), indices);
+    // The frame reads the bitmap's pixels without a copy of its own, yet keeps them when
+    // the bitmap is drawn on afterwards.
+    b.ScanLine(1)[1] = 99;
     const DecodedGif decoded = DecodeGif(Save(image));
     ASSERT_EQ(decoded.frames.size(), 1u);
     EXPECT_EQ(decoded.frames[0].indices, indices);
@@ -150,7 +164,7 @@ TEST(GifImport, EachAssignmentReplacesThePreviousShot) {
     ASSERT_EQ(image.Images().Count(), 1u);
     EXPECT_EQ(image.Width(), 800);
     EXPECT_EQ(image.Height(), 600);
-    EXPECT_EQ(image.Images()[0].Data().size(), 800u * 600u);
+    EXPECT_EQ(FrameIndices(image.Images()[0]).size(), 800u * 600u);
 
     image.AssignFrom(nullptr);
     EXPECT_TRUE(image.Empty());
@@ -308,6 +322,37 @@ TEST(GifFile, ShotsSavedThroughThePipelinePathDecodeToTheShot) {
     ASSERT_EQ(decoded.frames.size(), 1u);
     EXPECT_TRUE(decoded.frames[0].indices == IndicesOf(shot));
     EXPECT_EQ(decoded.frames[0].colors, AsDecoded(HalftoneColors()));
+}
+
+TEST(GifFile, RowsMadeWhileTheFileIsWrittenAreEncodedOnceFinished) {
+    // The bitmap starts black and its rows arrive from another thread in bands, with pauses,
+    // as a conversion running beside the encoder gives them: the file must hold the finished
+    // rows, never the black ones still beneath.
+    const TBitmap shot = ScreenShot8(613, 401);
+    const Bytes wanted = IndicesOf(shot);
+    TBitmap b = Bitmap8(613, 401);
+    std::vector<std::uint8_t*> rows;
+    for (std::int32_t y = 0; y < b.Height(); ++y) rows.push_back(b.ScanLine(y));  // before any copy shares them
+    RowProgress progress;
+    TGIFImage image;
+    image.AssignFrom(&b, &progress);
+    std::thread maker([&] {
+        for (std::int32_t y = 0; y < b.Height(); ++y) {
+            std::memcpy(rows[std::size_t(y)], shot.ScanLine(y), 613);
+            if (y % 50 == 49) {
+                progress.Finished(y + 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        }
+        progress.Finished(b.Height());
+    });
+    const Bytes file = Save(image);
+    maker.join();
+    ASSERT_EQ(DecodeGif(file).frames.size(), 1u);
+    EXPECT_TRUE(DecodeGif(file).frames[0].indices == wanted);
+    TGIFImage whole;
+    whole.AssignFrom(&shot);
+    EXPECT_TRUE(file == Save(whole)) << "the same bytes as from a finished bitmap";
 }
 
 TEST(GifFile, SortedTableOrExtensionlessFramesDecideTheVersion) {

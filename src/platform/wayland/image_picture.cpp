@@ -7,9 +7,14 @@ ImagePicture::ImagePicture(QImage pixels, std::optional<TRect> activeWindow)
 
 ScreenSize ImagePicture::PrimarySize() const { return {pixels_.width(), pixels_.height()}; }
 
-void ImagePicture::CopyRect(const TRect& source, TBitmap& target) const {
-    const TRect all{0, 0, pixels_.width(), pixels_.height()};
-    CopyScreenToBitmap(target, source, {pixels_.constBits(), std::size_t(pixels_.bytesPerLine()), all});
+ScreenPixels ImagePicture::Pixels() const {
+    return {pixels_.constBits(), std::size_t(pixels_.bytesPerLine()), {0, 0, pixels_.width(), pixels_.height()}};
+}
+
+void ImagePicture::CopyRect(const TRect& source, TBitmap& target) const { CopyScreenToBitmap(target, source, Pixels()); }
+
+void ImagePicture::CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) const {
+    CopyScreenToBitmapAlongside(target, source, Pixels(), reader);
 }
 
 WithActiveWindow::WithActiveWindow(std::unique_ptr<IScreenPicture> screen, std::optional<TRect> activeWindow)

@@ -17,10 +17,13 @@ public:
 
     ScreenSize PrimarySize() const override;
     void CopyRect(const TRect& source, TBitmap& target) const override;
+    void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) const override;
     std::optional<TPoint> Pointer() const override { return std::nullopt; }
     std::optional<TRect> ActiveWindow() const override { return activeWindow_; }
 
 private:
+    ScreenPixels Pixels() const;
+
     QImage pixels_;  // 32-bit RGB: B, G, R, X in memory
     std::optional<TRect> activeWindow_;
 };
@@ -33,6 +36,9 @@ public:
 
     ScreenSize PrimarySize() const override { return screen_->PrimarySize(); }
     void CopyRect(const TRect& source, TBitmap& target) const override { screen_->CopyRect(source, target); }
+    void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) const override {
+        screen_->CopyRectAlongside(source, target, reader);
+    }
     std::optional<TPoint> Pointer() const override { return screen_->Pointer(); }
     std::optional<TRect> ActiveWindow() const override { return activeWindow_; }
 

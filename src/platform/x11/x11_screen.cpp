@@ -155,8 +155,7 @@ ScreenSize X11ScreenAccess::PrimaryScreenSize() {
     return {std::int32_t(primary.Width()), std::int32_t(primary.Height())};
 }
 
-void X11ScreenAccess::CopyRect(const TRect& source, TBitmap& target) {
-    if (target.Empty()) return;
+ScreenPixels X11ScreenAccess::GrabFor(const TRect& source, const TBitmap& target) {
     TRect root;
     const TRect primary = PrimaryArea(&root);
     // The root in primary coordinates; only the part of the source on it is read, the rest
@@ -165,12 +164,18 @@ void X11ScreenAccess::CopyRect(const TRect& source, TBitmap& target) {
     const TRect wanted{source.left, source.top, std::int32_t(source.left + std::int64_t(target.Width())),
                        std::int32_t(source.top + std::int64_t(target.Height()))};
     const TRect onScreen = Intersect(Intersect(wanted, source), rootInPrimary);
-    ScreenPixels pixels;
-    if (!onScreen.IsEmpty()) {
-        const X11ScreenGrab::Pixels grabbed = grab_.Grab(Offset(onScreen, primary.left, primary.top));
-        pixels = {grabbed.data, grabbed.stride, onScreen};
-    }
-    CopyScreenToBitmap(target, source, pixels);
+    if (onScreen.IsEmpty()) return {};
+    const X11ScreenGrab::Pixels grabbed = grab_.Grab(Offset(onScreen, primary.left, primary.top));
+    return {grabbed.data, grabbed.stride, onScreen};
+}
+
+void X11ScreenAccess::CopyRect(const TRect& source, TBitmap& target) {
+    if (target.Empty()) return;
+    CopyScreenToBitmap(target, source, GrabFor(source, target));
+}
+
+void X11ScreenAccess::CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) {
+    CopyScreenToBitmapAlongside(target, source, target.Empty() ? ScreenPixels{} : GrabFor(source, target), reader);
 }
 
 void X11ScreenAccess::PrepareForShots() { grab_.Prepare(PrimaryArea()); }

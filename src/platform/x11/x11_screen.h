@@ -28,6 +28,8 @@ public:
     // source's size), converted into the bitmap's pixel format in one pass. Parts of the
     // source off the screen become black.
     void CopyRect(const TRect& source, TBitmap& target);
+    // The same while reader.read runs beside the copy (CopyScreenToBitmapAlongside).
+    void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader);
     // The pointer's hot spot now.
     TPoint CursorPos();
     // The window _NET_ACTIVE_WINDOW names, when a window manager runs and names one.
@@ -47,6 +49,8 @@ public:
     void SetMethod(GrabMethod method) { grab_.SetMethod(method); }
 
 private:
+    // Grabs the part of `source` (as large as target) that lies on the root.
+    ScreenPixels GrabFor(const TRect& source, const TBitmap& target);
     // The primary monitor's rectangle in root coordinates; the whole root when RandR names
     // none. `rootArea` receives the root's own rectangle.
     TRect PrimaryArea(TRect* rootArea = nullptr);

@@ -17,6 +17,9 @@ public:
 
     ScreenSize PrimarySize() const override { return screen_.PrimaryScreenSize(); }
     void CopyRect(const TRect& source, TBitmap& target) const override { screen_.CopyRect(source, target); }
+    void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) const override {
+        screen_.CopyRectAlongside(source, target, reader);
+    }
     std::optional<TPoint> Pointer() const override { return pointer_; }
     std::optional<TRect> ActiveWindow() const override { return activeWindow_; }
 
