@@ -5,10 +5,26 @@
 #include <array>
 #include <cstdint>
 
+namespace lzw_hash {
+
+// A prime well above the 3837 entries that one dictionary can hold.
+inline constexpr int kSlots = 8009;
+inline constexpr int kCodes = 4096;
+
+// Per prefix code, (the multiple of 256 of key XOR key / 16) mod kSlots for its keys. A
+// constant in the header, so a look-up reads it at a fixed address, with no call on the way.
+inline constexpr std::array<std::uint16_t, kCodes> kPrefixHashes = [] {
+    std::array<std::uint16_t, kCodes> t{};
+    for (int prefix = 0; prefix < kCodes; ++prefix)
+        t[std::size_t(prefix)] = std::uint16_t((((prefix << 8) ^ (prefix << 4)) & ~0xFF) % kSlots);
+    return t;
+}();
+
+}  // namespace lzw_hash
+
 class THashTable {
 public:
-    // A prime well above the 3837 entries that one dictionary can hold.
-    static constexpr int Size = 8009;
+    static constexpr int Size = lzw_hash::kSlots;
     static constexpr int Absent = -1;
 
     // Every slot free.
@@ -53,7 +69,7 @@ public:
     // than 256. The encoder waits for the prefix, the last look-up's answer, before each
     // look-up; the index is known long before, so the wait is one load and one add.
     static int Hash(int prefix, int index) {
-        const int sum = PrefixHashes()[std::size_t(prefix)] + (((prefix & 15) << 4) ^ index ^ (index >> 4));
+        const int sum = lzw_hash::kPrefixHashes[std::size_t(prefix)] + (((prefix & 15) << 4) ^ index ^ (index >> 4));
         return sum >= Size ? sum - Size : sum;
     }
     static int NextProbe(int slot) {
@@ -63,10 +79,6 @@ public:
     }
 
 private:
-    static constexpr int Codes = 4096;
-    using PrefixHashTable = std::array<std::uint16_t, Codes>;
-    static const PrefixHashTable& PrefixHashes();
-
     static constexpr std::uint64_t Reciprocal = ((std::uint64_t(1) << 40) + Size - 1) / Size;
     // A slot holds key << 12 | code; all ones in the key bits mark it free.
     static constexpr std::uint32_t FreeKey = 0xFFFFF;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
 namespace {
 
 std::uint32_t Pixel24(const TBitmap& b, int x, int y) {
@@ -115,4 +119,57 @@ TEST(ScreenCopy, LargeCopiesMatchThePlainRuleAtEveryPixel) {
                 ASSERT_EQ(Pixel24(full, x, y), colour) << x << "," << y << " of " << source.left << "," << source.top;
             }
     }
+}
+
+// The GIF shot's road: the rows are copied on another thread while the reader takes each row
+// as soon as it counts as done. Every row the reader sees must already be final (the pointer
+// drawn in too, where it straddles two bands), the bitmap must end as the plain copy with
+// the picture drawn over it, and a reader's error must wait for the copy to end.
+TEST(ScreenCopyAlongside, ReaderSeesOnlyFinishedRowsWithTheOverlayDrawnIn) {
+    const int width = 1021, height = 300;
+    std::vector<std::uint8_t> screen(std::size_t(width) * height * 4);
+    std::uint32_t seed = 99;
+    for (std::uint8_t& byte : screen) byte = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    const ScreenPixels pixels{screen.data(), std::size_t(width) * 4, {0, 0, width, height}};
+    const std::uint8_t overlayPixels[] = {0, 0, 255, 0, 255, 255, 255, 0};
+    const std::uint8_t mask[] = {1, 1};
+    const PlacedImage overlay{{1, 2, overlayPixels, mask}, 40, 15};  // rows 15 and 16: a band ends at 16
+    const TRect source{-3, 0, width - 3, height};
+
+    for (TPixelFormat format : {TPixelFormat::Bits8, TPixelFormat::Bits24}) {
+        TBitmap expected = MakeBitmap(source, format);
+        CopyScreenToBitmap(expected, source, pixels);
+        DrawMaskedImage(expected, overlay.x, overlay.y, overlay.image);
+        const std::size_t rowBytes = std::size_t(width) * std::size_t(expected.BitsPerPixel() / 8);
+
+        TBitmap target = MakeBitmap(source, format);
+        RowProgress progress;
+        std::vector<std::vector<std::uint8_t>> seen;
+        const TBitmap* copy = nullptr;
+        TBitmap shared;
+        CopyScreenToBitmapAlongside(target, source, pixels, {overlay, &progress, [&] {
+            shared = target;  // as the GIF's copy is taken: it shares the rows being written
+            copy = &shared;
+            for (std::int32_t y = 0; y < height; ++y) {
+                progress.WaitFor(y + 1);
+                seen.emplace_back(copy->ScanLine(y), copy->ScanLine(y) + rowBytes);
+            }
+        }});
+        ASSERT_EQ(seen.size(), std::size_t(height));
+        for (std::int32_t y = 0; y < height; ++y) {
+            const std::vector<std::uint8_t> final(expected.ScanLine(y), expected.ScanLine(y) + rowBytes);
+            ASSERT_EQ(seen[std::size_t(y)], final) << "row " << y << ", " << expected.BitsPerPixel() << " bits";
+            ASSERT_TRUE(std::equal(final.begin(), final.end(), target.ScanLine(y))) << "row " << y;
+        }
+    }
+
+    TBitmap plain = MakeBitmap(source, TPixelFormat::Bits8);
+    CopyScreenToBitmap(plain, source, pixels);
+    TBitmap target = MakeBitmap(source, TPixelFormat::Bits8);
+    RowProgress progress;
+    EXPECT_THROW(CopyScreenToBitmapAlongside(target, source, pixels,
+                                             {std::nullopt, &progress, [] { throw std::runtime_error("disk full"); }}),
+                 std::runtime_error);
+    EXPECT_TRUE(std::equal(plain.ScanLine(height - 1), plain.ScanLine(height - 1) + width, target.ScanLine(height - 1)))
+        << "the copy had ended before the error left";
 }
