@@ -94,12 +94,14 @@ void TLZWEncoder::Clear() {
     Output(clearCode_);
     dictionary_->Clear();
     lastExtension_->fill(0);
+    pairExtension_->fill(0);
     nextFreeCode_ = clearCode_ + 2;
 }
 
 void TLZWEncoder::Compress() {
     dictionary_ = std::make_unique<THashTable>();
     lastExtension_ = std::make_unique<ExtensionTable>();
+    pairExtension_ = std::make_unique<ExtensionTable>();
     Clear();
     // A table of 256 colours has an entry for every byte: no index needs checking then.
     if (colorCount_ >= 256)
@@ -108,48 +110,66 @@ void TLZWEncoder::Compress() {
         CompressPixels<true>(*dictionary_);
     dictionary_.reset();
     lastExtension_.reset();
+    pairExtension_.reset();
+}
+
+template <bool CheckIndices>
+[[gnu::always_inline]] inline bool TLZWEncoder::Step(int& prefix, int index, THashTable& dictionary,
+                                                     std::uint32_t* lastExtension) {
+    if (CheckIndices && index >= colorCount_) ColorNotInTable();
+    const std::uint32_t known = lastExtension[prefix];
+    if ((known & kExtensionTag) == (kExtensionFlag | std::uint32_t(index))) {
+        prefix = int(known >> kExtensionCodeShift);
+        return true;
+    }
+    const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
+    const int slot = dictionary.FindSlotFrom(THashTable::Hash(prefix, index), key);
+    if (dictionary.Holds(slot, key)) {
+        const int code = dictionary.CodeAt(slot);
+        lastExtension[prefix] = Extension(code, index);
+        prefix = code;
+        return true;
+    }
+    Output(prefix);
+    // The free slot that the look-up ended on is where inserting the key would put it.
+    if (nextFreeCode_ <= LastCode) {
+        lastExtension[prefix] = Extension(nextFreeCode_, index);
+        dictionary.Store(slot, key, nextFreeCode_++);
+    } else {
+        Clear();
+    }
+    prefix = index;
+    return false;
 }
 
 template <bool CheckIndices>
 void TLZWEncoder::CompressPixels(THashTable& dictionary) {
     // Locals, so the compiler keeps them in registers across the byte writes of Output.
-    const std::int32_t colorCount = colorCount_;
     const std::size_t width = std::size_t(width_);
     const TIndexRows rows = rows_;
     std::uint32_t* const lastExtension = lastExtension_->data();
+    std::uint32_t* const pairExtension = pairExtension_->data();
     std::int32_t finishedRows = rows.ready ? rows.ready->WaitFor(1) : height_;
     int prefix = *rows.Row(0);
-    if (CheckIndices && prefix >= colorCount) ColorNotInTable();
+    if (CheckIndices && prefix >= colorCount_) ColorNotInTable();
     for (std::int32_t y = 0; y < height_; ++y) {
         if (y >= finishedRows) finishedRows = rows.ready->WaitFor(y + 1);
         const std::uint8_t* pixel = rows.Row(y) + (y == 0 ? 1 : 0);
         const std::uint8_t* const end = rows.Row(y) + width;
-        while (pixel != end) {
-            const int index = *pixel++;
-            if (CheckIndices && index >= colorCount) ColorNotInTable();
-            const std::uint32_t known = lastExtension[prefix];
-            if ((known & kExtensionTag) == (kExtensionFlag | std::uint32_t(index))) {
-                prefix = int(known >> kExtensionCodeShift);
+        for (; end - pixel >= 2; pixel += 2) {
+            // Both indices were checked when their pair was noted.
+            const std::uint32_t indices = std::uint32_t(pixel[0]) | std::uint32_t(pixel[1]) << 8;
+            const std::uint32_t known = pairExtension[prefix];
+            if ((known & kPairTag) == (kPairFlag | indices)) {
+                prefix = int(known >> kPairCodeShift) & 0xFFF;
                 continue;
             }
-            const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
-            const int slot = dictionary.FindSlotFrom(THashTable::Hash(prefix, index), key);
-            if (dictionary.Holds(slot, key)) {
-                const int code = dictionary.CodeAt(slot);
-                lastExtension[prefix] = Extension(code, index);
-                prefix = code;
-                continue;
-            }
-            Output(prefix);
-            // The free slot that the look-up ended on is where inserting the key would put it.
-            if (nextFreeCode_ <= LastCode) {
-                lastExtension[prefix] = Extension(nextFreeCode_, index);
-                dictionary.Store(slot, key, nextFreeCode_++);
-            } else {
-                Clear();
-            }
-            prefix = index;
+            const int from = prefix;
+            const bool firstKnown = Step<CheckIndices>(prefix, pixel[0], dictionary, lastExtension);
+            const bool secondKnown = Step<CheckIndices>(prefix, pixel[1], dictionary, lastExtension);
+            if (firstKnown && secondKnown) pairExtension[from] = PairExtension(prefix, indices);
         }
+        if (pixel != end) Step<CheckIndices>(prefix, *pixel, dictionary, lastExtension);
     }
     Output(prefix);
 }

@@ -82,6 +82,10 @@ protected:
 private:
     template <bool CheckIndices>
     void CompressPixels(THashTable& dictionary);
+    // One pixel: prefix becomes the longer string where the dictionary has it (true), or
+    // goes out as a code and the string is added (false).
+    template <bool CheckIndices>
+    bool Step(int& prefix, int index, THashTable& dictionary, std::uint32_t* lastExtension);
 
     // Per code, the code its string was last extended to and the index that extended it
     // (code << 9 | 256 | index; 0 for none). Runs of one colour and repeated patterns extend
@@ -94,8 +98,18 @@ private:
     static constexpr std::uint32_t Extension(int code, int index) {
         return std::uint32_t(code) << kExtensionCodeShift | kExtensionFlag | std::uint32_t(index);
     }
+    // The same for two pixels at once (1 << 28 | code << 16 | second index << 8 | first
+    // index): the string two known extensions further on. On flat areas and text, which
+    // repeat from row to row, the wait for each look-up's answer is then paid once per two
+    // pixels.
+    static constexpr std::uint32_t kPairFlag = 1u << 28, kPairTag = kPairFlag | 0xFFFF;
+    static constexpr int kPairCodeShift = 16;
+    static constexpr std::uint32_t PairExtension(int code, std::uint32_t indices) {
+        return kPairFlag | std::uint32_t(code) << kPairCodeShift | indices;
+    }
 
     int nextFreeCode_ = 0;
     std::unique_ptr<THashTable> dictionary_;  // lives only while the body is compressed
     std::unique_ptr<ExtensionTable> lastExtension_;  // the same
+    std::unique_ptr<ExtensionTable> pairExtension_;  // the same
 };

@@ -2,12 +2,17 @@
 #include "gif/hash_table.h"
 #include "gif/lzw_encoder.h"
 #include "core/stream.h"
+#include "imaging/bitmap.h"
+#include "imaging/screen_copy.h"
 
 #include "gif_test_support.h"
+#include "screen_picture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <random>
 #include <vector>
 
@@ -166,4 +171,89 @@ TEST(HashTable, ProbesSpreadOverTheWholeTable) {
     for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(table.Lookup(keys[i]), int(258 + i));
     table.Clear();
     for (std::uint32_t key : keys) ASSERT_EQ(table.Lookup(key), THashTable::Absent);
+}
+
+namespace {
+
+// The encoder's rules followed literally, with an ordinary map for the dictionary: what the
+// encoder's shortcuts (remembered extensions, pairs of pixels, rows read in place) must
+// never change, byte for byte.
+Bytes PlainLzw(const Bytes& indices, int bitsPerPixel) {
+    const int minimum = std::max(bitsPerPixel, 2), clear = 1 << minimum, end = clear + 1;
+    int codeSize = minimum + 1, largest = (1 << codeSize) - 1, next = clear + 2;
+    Bytes data;
+    std::uint32_t bucket = 0;
+    int fill = 0;
+    const auto output = [&](int code, bool clearing) {
+        bucket |= std::uint32_t(code) << fill;
+        for (fill += codeSize; fill >= 8; fill -= 8, bucket >>= 8) data.push_back(std::uint8_t(bucket));
+        if (clearing) codeSize = minimum + 1, largest = (1 << codeSize) - 1;
+        else if (next > largest) ++codeSize, largest = codeSize == 12 ? 4096 : (1 << codeSize) - 1;
+    };
+    std::map<std::uint32_t, int> dictionary;
+    output(clear, true);
+    int prefix = indices[0];
+    for (std::size_t i = 1; i < indices.size(); ++i) {
+        const std::uint32_t key = std::uint32_t(prefix) << 8 | indices[i];
+        if (const auto found = dictionary.find(key); found != dictionary.end()) {
+            prefix = found->second;
+            continue;
+        }
+        output(prefix, false);
+        prefix = indices[i];
+        if (next < 4095) {
+            dictionary[key] = next++;
+        } else {
+            output(clear, true);
+            dictionary.clear();
+            next = clear + 2;
+        }
+    }
+    output(prefix, false);
+    output(end, false);
+    if (fill > 0) data.push_back(std::uint8_t(bucket));
+    Bytes out{std::uint8_t(minimum)};
+    for (std::size_t at = 0; at < data.size(); at += 255) {
+        const std::size_t length = std::min<std::size_t>(255, data.size() - at);
+        out.push_back(std::uint8_t(length));
+        out.insert(out.end(), data.begin() + std::ptrdiff_t(at), data.begin() + std::ptrdiff_t(at + length));
+    }
+    out.push_back(0);
+    return out;
+}
+
+Bytes ScreenIndices(int width, int height, ScreenKind kind) {
+    const ScreenPicture picture = MakeScreenPicture(width, height, kind);
+    TBitmap b;
+    b.SetWidth(width);
+    b.SetHeight(height);
+    b.SetPixelFormat(TPixelFormat::Bits8);
+    CopyScreenToBitmap(b, {0, 0, width, height}, {picture.bgrx.data(), picture.Stride(), {0, 0, width, height}});
+    Bytes out;
+    for (int y = 0; y < height; ++y) out.insert(out.end(), b.ScanLine(y), b.ScanLine(y) + width);
+    return out;
+}
+
+}  // namespace
+
+TEST(LzwEncoder, GivesTheBytesOfThePlainRules) {
+    struct Case {
+        const char* name;
+        int width, height;
+        Bytes indices;
+        int bitsPerPixel;
+    };
+    Bytes rowsOfRuns(999 * 37);
+    for (std::size_t i = 0; i < rowsOfRuns.size(); ++i) rowsOfRuns[i] = std::uint8_t((i % 999) / 40 * 7 + (i % 999 > 990));
+    const Case cases[] = {
+        {"desktop picture", 800, 450, ScreenIndices(800, 450, ScreenKind::Desktop), 8},
+        {"busy picture", 800, 450, ScreenIndices(800, 450, ScreenKind::Busy), 8},
+        {"random, several resets", 613, 401, RandomIndices(613 * 401, 256, 3), 8},
+        {"the same runs row after row, odd width", 999, 37, rowsOfRuns, 8},
+        {"four colours", 301, 99, RandomIndices(301 * 99, 4, 8), 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(EncodeFrame(c.bitsPerPixel, c.width, c.height, c.indices, 1 << c.bitsPerPixel) ==
+                    PlainLzw(c.indices, c.bitsPerPixel))
+            << c.name;
 }
