@@ -69,13 +69,30 @@ ShotObjects& Objects() {
     return objects;
 }
 
-// One shot as the pipeline takes it: size, pixel format, copy, encode, file.
+// One shot as the pipeline takes it: size, pixel format, copy, encode, file. A GIF file is
+// written while its rows are converted, as the pipeline does it.
 void TakeShot(Format format, int width, int height, const std::string& path) {
     ShotObjects& o = Objects();
     o.shotBitmap.SetWidth(width);
     o.shotBitmap.SetHeight(height);
     o.shotBitmap.SetPixelFormat(format == Format::BMP256 || format == Format::GIF ? TPixelFormat::Bits8
                                                                                   : TPixelFormat::Bits24);
+    if (format == Format::GIF) {
+        RowProgress progress;
+        Desktop().X11Screen().CopyRectAlongside({0, 0, width, height}, o.shotBitmap, {std::nullopt, &progress, [&] {
+            o.gifSource = o.shotBitmap;
+            o.gifImage.SetPaletteReduction(TGIFPaletteReduction::Halftone256);
+            o.gifImage.SetDithering(TGIFDithering::NearestColour);
+            o.gifImage.SetFrameCoding(TGIFFrameCoding::Lzw);
+            o.gifImage.AssignFrom(&o.gifSource, &progress);
+            TFileStream file(path, TFileStream::Mode::CreateOrTruncate);
+            o.gifImage.SaveToStream(file);
+        }});
+        // As the pipeline does once the file is written.
+        o.gifImage.Clear();
+        o.gifSource = TBitmap();
+        return;
+    }
     Desktop().X11Screen().CopyRect({0, 0, width, height}, o.shotBitmap);
     if (format == Format::JPG) {
         o.jpegImage.SetDisplayFormat(TJPEGPixelFormat::jf24Bit);
@@ -84,18 +101,10 @@ void TakeShot(Format format, int width, int height, const std::string& path) {
         o.jpegImage.SetDisplaySpeed(TJPEGPerformance::jpBestQuality);
         o.jpegImage.Assign(o.shotBitmap);
         o.jpegImage.Compress();
-    } else if (format == Format::GIF) {
-        o.gifSource = o.shotBitmap;
-        o.gifImage.SetPaletteReduction(TGIFPaletteReduction::Halftone256);
-        o.gifImage.SetDithering(TGIFDithering::NearestColour);
-        o.gifImage.SetFrameCoding(TGIFFrameCoding::Lzw);
-        o.gifImage.AssignFrom(&o.gifSource);
     }
     TFileStream file(path, TFileStream::Mode::CreateOrTruncate);
     if (format == Format::JPG)
         o.jpegImage.SaveToStream(file);
-    else if (format == Format::GIF)
-        o.gifImage.SaveToStream(file);
     else
         o.shotBitmap.SaveToStream(file);
 }
