@@ -4,7 +4,6 @@
 #include "bench_support.h"
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
-#include "imaging/screen_copy.h"
 #include "core/stream.h"
 #include "ratio_report.h"
 #include "screen_picture.h"
@@ -25,15 +24,7 @@ const TBitmap& Shot8(int width, int height, ScreenKind kind) {
     static std::map<std::tuple<int, int, ScreenKind>, TBitmap> cache;
     auto key = std::make_tuple(width, height, kind);
     auto it = cache.find(key);
-    if (it == cache.end()) {
-        const ScreenPicture picture = MakeScreenPicture(width, height, kind);
-        TBitmap b;
-        b.SetWidth(width);
-        b.SetHeight(height);
-        b.SetPixelFormat(TPixelFormat::Bits8);
-        CopyScreenToBitmap(b, {0, 0, width, height}, {picture.bgrx.data(), picture.Stride(), {0, 0, width, height}});
-        it = cache.emplace(key, std::move(b)).first;
-    }
+    if (it == cache.end()) it = cache.emplace(key, ScreenShot(width, height, kind, TPixelFormat::Bits8)).first;
     return it->second;
 }
 

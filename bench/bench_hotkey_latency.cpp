@@ -15,7 +15,6 @@
 //   tests/e2e/with-rig.sh bench_hotkey_latency
 #include "imaging/bitmap.h"
 #include "imaging/jpeg_image.h"
-#include "imaging/screen_copy.h"
 #include "program_in_tray.h"
 #include "ratio_report.h"
 #include "rig_display.h"
@@ -216,12 +215,7 @@ void BM_ScrotJpeg(benchmark::State& state) {
 // The JPEG compression of the same picture alone, as a JPG shot sets it up: what that shot
 // cannot undercut.
 void BM_JpegCompressAlone(benchmark::State& state) {
-    const ScreenPicture picture = MakeScreenPicture(kWidth, kHeight, RigScreenKind());
-    TBitmap frame;
-    frame.SetWidth(kWidth);
-    frame.SetHeight(kHeight);
-    frame.SetPixelFormat(TPixelFormat::Bits24);
-    CopyScreenToBitmap(frame, {0, 0, kWidth, kHeight}, {picture.bgrx.data(), picture.Stride(), {0, 0, kWidth, kHeight}});
+    const TBitmap frame = ScreenShot(kWidth, kHeight, RigScreenKind(), TPixelFormat::Bits24);
     TJPEGImage jpeg;
     jpeg.SetDisplayFormat(TJPEGPixelFormat::jf24Bit);
     jpeg.SetQuality(100);

@@ -1,5 +1,7 @@
 #include "screen_picture.h"
 
+#include "imaging/screen_copy.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -106,4 +108,14 @@ ScreenPicture MakeDesktopScreenPicture(int width, int height) {
 
 ScreenPicture MakeScreenPicture(int width, int height, ScreenKind kind) {
     return kind == ScreenKind::Busy ? MakeBusyScreenPicture(width, height) : MakeDesktopScreenPicture(width, height);
+}
+
+TBitmap ScreenShot(int width, int height, ScreenKind kind, TPixelFormat format) {
+    const ScreenPicture picture = MakeScreenPicture(width, height, kind);
+    TBitmap b;
+    b.SetWidth(width);
+    b.SetHeight(height);
+    b.SetPixelFormat(format);
+    CopyScreenToBitmap(b, {0, 0, width, height}, {picture.bgrx.data(), picture.Stride(), {0, 0, width, height}});
+    return b;
 }

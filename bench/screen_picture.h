@@ -7,6 +7,8 @@
 //    windows on top.
 #pragma once
 
+#include "imaging/bitmap.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,3 +23,6 @@ struct ScreenPicture {
 enum class ScreenKind { Desktop, Busy };
 
 ScreenPicture MakeScreenPicture(int width, int height, ScreenKind kind = ScreenKind::Desktop);
+
+// The picture copied into a bitmap of that pixel format, as a shot of the whole screen is.
+TBitmap ScreenShot(int width, int height, ScreenKind kind, TPixelFormat format);

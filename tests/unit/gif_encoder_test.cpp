@@ -3,7 +3,6 @@
 #include "gif/lzw_encoder.h"
 #include "core/stream.h"
 #include "imaging/bitmap.h"
-#include "imaging/screen_copy.h"
 
 #include "gif_test_support.h"
 #include "screen_picture.h"
@@ -223,12 +222,7 @@ Bytes PlainLzw(const Bytes& indices, int bitsPerPixel) {
 }
 
 Bytes ScreenIndices(int width, int height, ScreenKind kind) {
-    const ScreenPicture picture = MakeScreenPicture(width, height, kind);
-    TBitmap b;
-    b.SetWidth(width);
-    b.SetHeight(height);
-    b.SetPixelFormat(TPixelFormat::Bits8);
-    CopyScreenToBitmap(b, {0, 0, width, height}, {picture.bgrx.data(), picture.Stride(), {0, 0, width, height}});
+    const TBitmap b = ScreenShot(width, height, kind, TPixelFormat::Bits8);
     Bytes out;
     for (int y = 0; y < height; ++y) out.insert(out.end(), b.ScanLine(y), b.ScanLine(y) + width);
     return out;

@@ -3,7 +3,6 @@
 #include "imaging/bitmap.h"
 #include "imaging/row_progress.h"
 #include "core/errors.h"
-#include "imaging/screen_copy.h"
 #include "core/stream.h"
 #include "gif_decode.h"
 #include "gif_test_support.h"
@@ -77,12 +76,7 @@ std::vector<TGIFColor> HalftoneColors() {
 }
 
 // The shot's road: screen pixels copied into an 8-bit bitmap, reduced to the halftone palette.
-TBitmap ScreenShot8(int width, int height) {
-    const ScreenPicture picture = MakeScreenPicture(width, height);
-    TBitmap b = Bitmap8(width, height);
-    CopyScreenToBitmap(b, {0, 0, width, height}, {picture.bgrx.data(), picture.Stride(), {0, 0, width, height}});
-    return b;
-}
+TBitmap ScreenShot8(int width, int height) { return ScreenShot(width, height, ScreenKind::Desktop, TPixelFormat::Bits8); }
 
 Bytes IndicesOf(const TBitmap& b) {
     Bytes out;
