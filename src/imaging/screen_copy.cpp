@@ -111,10 +111,8 @@ void CopyInOrder(const RowCopier& copy, const WritableRows& rows, const ReadAlon
 
 void CopyScreenToBitmap(TBitmap& target, const TRect& source, const ScreenPixels& pixels) {
     if (target.Empty()) return;
-    // The storage is this bitmap's alone now, so the rows can be written from two threads.
     target.BeginOverwrite();
-    const WritableRows rows(target);
-    ForEachRowBand(rows.height, std::size_t(rows.width) * 4, RowCopier(rows, source, pixels));
+    CopyScreenRows(target, source, pixels, 0, target.Height());
 }
 
 void CopyScreenToBitmapAlongside(TBitmap& target, const TRect& source, const ScreenPixels& pixels,
@@ -123,6 +121,25 @@ void CopyScreenToBitmapAlongside(TBitmap& target, const TRect& source, const Scr
     const WritableRows rows(target);
     const RowCopier copy(rows, source, pixels);
     RunBeside([&] { CopyInOrder(copy, rows, reader); }, reader.read);
+}
+
+void CopyScreenRows(TBitmap& target, const TRect& source, const ScreenPixels& pixels, std::int32_t firstRow,
+                    std::int32_t endRow) {
+    const WritableRows rows(target);
+    firstRow = std::max(firstRow, 0);
+    endRow = std::min(endRow, rows.height);
+    if (target.Empty() || firstRow >= endRow) return;
+    const RowCopier copy(rows, source, pixels);
+    // The storage is this bitmap's alone (BeginOverwrite), so the rows can be written from
+    // two threads.
+    ForEachRowBand(endRow - firstRow, std::size_t(rows.width) * 4,
+                   [&](std::int32_t first, std::int32_t end) { copy(firstRow + first, firstRow + end); });
+}
+
+void ReadCopiedPicture(TBitmap& target, const ReadAlongside& reader) {
+    if (reader.overlay) DrawMaskedImage(target, reader.overlay->x, reader.overlay->y, reader.overlay->image);
+    reader.progress->Finished(target.Height());
+    reader.read();
 }
 
 void DrawMaskedImage(TBitmap& target, std::int32_t x, std::int32_t y, const MaskedImage& image) {

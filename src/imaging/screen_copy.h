@@ -25,6 +25,11 @@ struct ScreenPixels {
 // black. Nothing outside the bitmap's storage is ever written.
 void CopyScreenToBitmap(TBitmap& target, const TRect& source, const ScreenPixels& pixels);
 
+// The same for rows firstRow..endRow-1 of `target` only, for a screen read a band of rows at
+// a time; the bitmap's storage must be its own already (TBitmap::BeginOverwrite).
+void CopyScreenRows(TBitmap& target, const TRect& source, const ScreenPixels& pixels, std::int32_t firstRow,
+                    std::int32_t endRow);
+
 // A small picture with a mask: pixels are B, G, R, X; mask bytes are non-zero where the
 // picture is opaque.
 struct MaskedImage {
@@ -62,3 +67,7 @@ struct ReadAlongside {
 // propagates once the copy has ended.
 void CopyScreenToBitmapAlongside(TBitmap& target, const TRect& source, const ScreenPixels& pixels,
                                  const ReadAlongside& reader);
+
+// For a picture copied whole already: draws the overlay in, calls every row done and runs
+// reader.read.
+void ReadCopiedPicture(TBitmap& target, const ReadAlongside& reader);

@@ -46,9 +46,7 @@ public:
     // the reader copies first; the reader then finds every row done.
     virtual void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) const {
         CopyRect(source, target);
-        if (reader.overlay) DrawMaskedImage(target, reader.overlay->x, reader.overlay->y, reader.overlay->image);
-        reader.progress->Finished(target.Height());
-        reader.read();
+        ReadCopiedPicture(target, reader);
     }
 
     // The pointer's hot spot, when the request asked for it and the desktop told.

@@ -9,8 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -36,11 +39,12 @@ std::uint8_t HalftoneOf(std::uint32_t rgb) {
 }
 
 // Compares every pixel of `b` with the pattern at `source`, black off the screen.
-::testing::AssertionResult MatchesPattern(const TBitmap& b, const TRect& source) {
+::testing::AssertionResult MatchesPattern(const TBitmap& b, const TRect& source, int screenWidth = kScreenWidth,
+                                          int screenHeight = kScreenHeight) {
     for (int y = 0; y < b.Height(); ++y)
         for (int x = 0; x < b.Width(); ++x) {
             const int sx = source.left + x, sy = source.top + y;
-            const bool onScreen = sx >= 0 && sx < kScreenWidth && sy >= 0 && sy < kScreenHeight;
+            const bool onScreen = sx >= 0 && sx < screenWidth && sy >= 0 && sy < screenHeight;
             const std::uint32_t want = onScreen ? Pattern(sx, sy) : 0;
             const bool same = b.PixelFormat() == TPixelFormat::Bits24 ? Pixel24(b, x, y) == want
                                                                      : b.ScanLine(y)[x] == HalftoneOf(want);
@@ -182,6 +186,74 @@ TEST_F(X11Screen, PrimaryScreenIsTheRandrPrimaryMonitorWhereverItLies) {
                                        c.primary.top + 40}));
     }
     EXPECT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{kScreenWidth, kScreenHeight})) << "no monitors set: the root";
+}
+
+// A screen of 3840 x 2160 (the rig's --size), read a band of rows at a time.
+class LargeScreen : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 3840, kHeight = 2160;
+    std::unique_ptr<X11Desktop> desktop_ = X11Desktop::Connect();
+    X11ScreenAccess& screen_ = desktop_->X11Screen();
+};
+
+TEST_F(LargeScreen, EveryBandComesBackExactly) {
+    ASSERT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{kWidth, kHeight})) << "run with the rig's --size 3840x2160";
+    TestDisplay().PutPicture({0, 0, kWidth, kHeight}, Pattern);
+    const struct {
+        TRect source;
+        TPixelFormat format;
+    } cases[] = {
+        {{0, 0, kWidth, kHeight}, TPixelFormat::Bits24},                 // the whole screen
+        {{-10, 500, kWidth + 10, 1700}, TPixelFormat::Bits24},           // across two band edges, black at the sides
+        {{-10, 500, kWidth + 10, 1700}, TPixelFormat::Bits8},
+        {{1000, kHeight - 600, 1300, kHeight + 30}, TPixelFormat::Bits8},  // the last band and black below it
+    };
+    for (GrabMethod method : {GrabMethod::SharedMemory, GrabMethod::GetImage}) {
+        screen_.SetMethod(method);
+        for (const auto& [source, format] : cases) {
+            TBitmap b = MakeBitmap(source, format);
+            screen_.CopyRect(source, b);
+            EXPECT_TRUE(MatchesPattern(b, source, kWidth, kHeight))
+                << (method == GrabMethod::SharedMemory ? "MIT-SHM" : "GetImage") << ", " << b.BitsPerPixel()
+                << "-bit, source " << source.left << "," << source.top << "," << source.right << "," << source.bottom;
+        }
+    }
+}
+
+// Another client paints the whole root one colour, then the other, as fast as it can; each
+// shot must be all of one colour, not bands of both.
+TEST_F(LargeScreen, AllBandsShowOneMomentOfTheScreen) {
+    std::atomic<bool> stop = false;
+    std::thread painter([&stop] {
+        TestDisplay display;
+        const xcb_gcontext_t gc = xcb_generate_id(display.c());
+        xcb_create_gc(display.c(), gc, display.Root(), 0, nullptr);
+        const xcb_rectangle_t all{0, 0, kWidth, kHeight};
+        for (std::uint32_t n = 0; !stop; ++n) {
+            const std::uint32_t colour = display.PixelOf(n % 2 ? 0x2040C0 : 0xE0A010);
+            xcb_change_gc(display.c(), gc, XCB_GC_FOREGROUND, &colour);
+            xcb_poly_fill_rectangle(display.c(), display.Root(), gc, 1, &all);
+            if (n % 8 == 0) display.Sync();  // a few fills queued at a time, not thousands
+        }
+        xcb_free_gc(display.c(), gc);
+        display.Sync();
+    });
+    screen_.SetMethod(GrabMethod::SharedMemory);
+    const TRect whole{0, 0, kWidth, kHeight};
+    int mixed = 0;
+    for (int shot = 0; shot < 12; ++shot) {
+        TBitmap b = MakeBitmap(whole, TPixelFormat::Bits24);
+        screen_.CopyRect(whole, b);
+        const std::uint32_t first = Pixel24(b, 0, 0);
+        for (int y = 0; y < kHeight; y += 7)
+            if (Pixel24(b, kWidth - 1, y) != first || Pixel24(b, kWidth / 2, y) != first) {
+                ++mixed;
+                break;
+            }
+    }
+    stop = true;
+    painter.join();
+    EXPECT_EQ(mixed, 0) << "of 12 shots";
 }
 
 }  // namespace

@@ -155,27 +155,51 @@ ScreenSize X11ScreenAccess::PrimaryScreenSize() {
     return {std::int32_t(primary.Width()), std::int32_t(primary.Height())};
 }
 
-ScreenPixels X11ScreenAccess::GrabFor(const TRect& source, const TBitmap& target) {
+// The part of `source` on the root, in primary coordinates: only that part is read, the rest
+// of the bitmap becomes black in the same pass.
+X11ScreenAccess::ScreenPart X11ScreenAccess::PartOnScreen(const TRect& source, const TBitmap& target) {
     TRect root;
     const TRect primary = PrimaryArea(&root);
-    // The root in primary coordinates; only the part of the source on it is read, the rest
-    // of the bitmap becomes black in the same pass.
     const TRect rootInPrimary = Offset(root, -primary.left, -primary.top);
     const TRect wanted{source.left, source.top, std::int32_t(source.left + std::int64_t(target.Width())),
                        std::int32_t(source.top + std::int64_t(target.Height()))};
-    const TRect onScreen = Intersect(Intersect(wanted, source), rootInPrimary);
-    if (onScreen.IsEmpty()) return {};
-    const X11ScreenGrab::Pixels grabbed = grab_.Grab(Offset(onScreen, primary.left, primary.top));
-    return {grabbed.data, grabbed.stride, onScreen};
+    return {Intersect(Intersect(wanted, source), rootInPrimary), primary};
 }
 
 void X11ScreenAccess::CopyRect(const TRect& source, TBitmap& target) {
     if (target.Empty()) return;
-    CopyScreenToBitmap(target, source, GrabFor(source, target));
+    const ScreenPart part = PartOnScreen(source, target);
+    const TRect& onScreen = part.onScreen;
+    target.BeginOverwrite();
+    if (onScreen.IsEmpty()) return CopyScreenRows(target, source, {}, 0, target.Height());
+    // Target rows above and below the screen's part are black; the rest comes band by band.
+    const std::int32_t top = onScreen.top - source.top;
+    CopyScreenRows(target, source, {}, 0, top);
+    grab_.GrabInBands(Offset(onScreen, part.primary.left, part.primary.top),
+                      [&](const X11ScreenGrab::Pixels& rows, std::int32_t first, std::int32_t count) {
+                          const TRect band{onScreen.left, onScreen.top + first, onScreen.right,
+                                           onScreen.top + first + count};
+                          CopyScreenRows(target, source, {rows.data, rows.stride, band}, top + first, top + first + count);
+                      });
+    CopyScreenRows(target, source, {}, onScreen.bottom - source.top, target.Height());
 }
 
 void X11ScreenAccess::CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) {
-    CopyScreenToBitmapAlongside(target, source, target.Empty() ? ScreenPixels{} : GrabFor(source, target), reader);
+    if (target.Empty()) return CopyScreenToBitmapAlongside(target, source, {}, reader);
+    const ScreenPart part = PartOnScreen(source, target);
+    const TRect inRoot = Offset(part.onScreen, part.primary.left, part.primary.top);
+    // A screen read in bands is copied first: its bands come while the server serves nobody
+    // else, and that hold must not last as long as the reader.
+    if (!part.onScreen.IsEmpty() && !grab_.FitsOneBand(inRoot)) {
+        CopyRect(source, target);
+        return ReadCopiedPicture(target, reader);
+    }
+    ScreenPixels pixels;
+    if (!part.onScreen.IsEmpty()) {
+        const X11ScreenGrab::Pixels grabbed = grab_.Grab(inRoot);
+        pixels = {grabbed.data, grabbed.stride, part.onScreen};
+    }
+    CopyScreenToBitmapAlongside(target, source, pixels, reader);
 }
 
 void X11ScreenAccess::PrepareForShots() { grab_.Prepare(PrimaryArea()); }

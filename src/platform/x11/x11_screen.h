@@ -49,8 +49,12 @@ public:
     void SetMethod(GrabMethod method) { grab_.SetMethod(method); }
 
 private:
-    // Grabs the part of `source` (as large as target) that lies on the root.
-    ScreenPixels GrabFor(const TRect& source, const TBitmap& target);
+    // The part of `source` (as large as target) that lies on the root.
+    struct ScreenPart {
+        TRect onScreen;  // primary coordinates
+        TRect primary;   // root coordinates
+    };
+    ScreenPart PartOnScreen(const TRect& source, const TBitmap& target);
     // The primary monitor's rectangle in root coordinates; the whole root when RandR names
     // none. `rootArea` receives the root's own rectangle.
     TRect PrimaryArea(TRect* rootArea = nullptr);

@@ -8,9 +8,31 @@
 #include <sys/mman.h>
 #include <sys/shm.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr std::uint32_t kAllPlanes = ~0u;
+
+// The most one band of a grab holds (in shared memory, or in a GetImage reply): a whole
+// 1920 x 1080 screen of 32-bit pixels, a quarter of a 3840 x 2160 one.
+constexpr std::size_t kBandBytes = std::size_t(8) << 20;
+
+// Other clients wait while the bands of one picture are read, as they do during one
+// request, so that no band shows a later screen than the others.
+class ServerHold {
+public:
+    explicit ServerHold(xcb_connection_t* c) : c_(c) { xcb_grab_server(c_); }
+    ~ServerHold() {
+        xcb_ungrab_server(c_);
+        xcb_flush(c_);
+    }
+    ServerHold(const ServerHold&) = delete;
+    ServerHold& operator=(const ServerHold&) = delete;
+
+private:
+    xcb_connection_t* c_;
+};
 
 bool ServerHasSharedMemory(xcb_connection_t* c) {
     const xcb_query_extension_reply_t* ext = xcb_get_extension_data(c, &xcb_shm_id);
@@ -62,8 +84,27 @@ X11ScreenGrab::Pixels X11ScreenGrab::Grab(const TRect& area) {
     throw X11Error("Cannot read the screen from the X server");
 }
 
-void X11ScreenGrab::Prepare(const TRect& area) {
-    if (!useSharedMemory_ || area.IsEmpty()) return;
+TRect X11ScreenGrab::FirstBand(const TRect& area) const {
+    const std::size_t rowBytes = std::max<std::size_t>(RowBytes(area), 1);
+    const auto rows = std::int32_t(std::clamp<std::size_t>(kBandBytes / rowBytes, 1, std::size_t(area.Height())));
+    return {area.left, area.top, area.right, area.top + rows};
+}
+
+void X11ScreenGrab::GrabInBands(const TRect& area, const BandSink& band) {
+    // An area on the screen: its height fits in 32 bits.
+    const auto height = std::int32_t(area.Height());
+    const auto bandRows = std::int32_t(FirstBand(area).Height());
+    if (bandRows >= height) return band(Grab(area), 0, height);
+    const ServerHold hold(connection_);
+    for (std::int32_t first = 0; first < height; first += bandRows) {
+        const std::int32_t rows = std::min(bandRows, height - first);
+        band(Grab({area.left, area.top + first, area.right, area.top + first + rows}), first, rows);
+    }
+}
+
+void X11ScreenGrab::Prepare(const TRect& screen) {
+    if (!useSharedMemory_ || screen.IsEmpty()) return;
+    const TRect area = FirstBand(screen);
     if (!EnsureSegment(RowBytes(area) * std::size_t(area.Height()))) {
         SetMethod(GrabMethod::GetImage);
         return;

@@ -2,6 +2,8 @@
 // server offers it and can attach our segment, else through a plain GetImage whose reply
 // carries the pixels over the socket (ten to a hundred times slower for a whole screen).
 // Pixels in another layout than B, G, R, X (16-bit or 30-bit screens) are converted into it.
+// A large screen is read a band of rows at a time, through a segment of a few megabytes, so
+// that the program does not hold a screen's worth of shared memory beside the shot.
 #pragma once
 
 #include "core/geometry.h"
@@ -12,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // How the server hands out the root's pixels: their layout, and the multiple of bits that
@@ -39,9 +42,17 @@ public:
     };
     Pixels Grab(const TRect& area);
 
-    // Readies shared memory for grabs of up to `area` (root coordinates) and asks the server
-    // to fill it once without waiting for the answer: a fresh segment's pages are made on
-    // first touch, on both sides, and a first shot would pay for that. Does nothing when
+    // The pixels of `area` as Grab gives them, handed to `band` a band of rows at a time, top
+    // band first: rows firstRow.. of the area, valid while that call runs. All bands show
+    // one moment of the screen: the server serves no other client until the last is read.
+    using BandSink = std::function<void(const Pixels& rows, std::int32_t firstRow, std::int32_t rowCount)>;
+    void GrabInBands(const TRect& area, const BandSink& band);
+    // Whether GrabInBands reads `area` in one band.
+    bool FitsOneBand(const TRect& area) const { return FirstBand(area).Height() >= area.Height(); }
+
+    // Readies shared memory for banded grabs of up to `area` (root coordinates) and asks the
+    // server to fill it once without waiting for the answer: a fresh segment's pages are made
+    // on first touch, on both sides, and a first shot would pay for that. Does nothing when
     // grabs go through GetImage.
     void Prepare(const TRect& area);
 
@@ -52,6 +63,8 @@ public:
 
 private:
     std::size_t RowBytes(const TRect& area) const;
+    // The part of `area` that one band, and the shared memory, holds: its top rows.
+    TRect FirstBand(const TRect& area) const;
     Pixels AsDevicePixels(const std::uint8_t* data, const TRect& area);
     bool GrabShared(const TRect& area, Pixels& out);
     bool GrabWithGetImage(const TRect& area, Pixels& out);
