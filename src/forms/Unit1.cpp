@@ -5,6 +5,7 @@
 #include "ui/message_box.h"
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
+#include "imaging/picture_memory.h"
 #include "imaging/jpeg_image.h"
 #include "ui/button_panel.h"
 #include "ui/cool_form.h"
@@ -169,6 +170,7 @@ void TForm1::FormCreate() {
     if (Form3->Edit1->text().isEmpty()) Form3->Edit1->setText(QString::fromStdString(services_.defaultDestination));
     StartInTrayPending = Form3->CheckBox1->isChecked();
     DesktopCanvas = services_.screen;
+    KeepFreedMemory();  // given back once shots stop (ReturnMemoryWhenIdle)
     ShotBitmap = std::make_unique<TBitmap>();
     GifSource = std::make_unique<TBitmap>();
     GifImage = std::make_unique<TGIFImage>();

@@ -25,6 +25,7 @@
 #include <string>
 
 class QFrame;
+class QTimer;
 class TBitmap;
 class TButtonPanel;
 class TGIFImage;
@@ -157,6 +158,7 @@ private:
     void SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number,
                   const RowProgress* rowsReady = nullptr);
     void ReleaseEncoderCopies();
+    void ReturnMemoryWhenIdle();
     void ShowPreview();
     void FreeWorkObjects();
 
@@ -174,6 +176,7 @@ private:
     // The window's position as the settings file gave it, written back unchanged where the
     // desktop does not let the program place its windows.
     QPoint storedPosition_;
+    QTimer* memoryReturn_ = nullptr;  // made at the first shot
 };
 
 extern TForm1* Form1;

@@ -9,6 +9,8 @@
 #include "imaging/bitmap.h"
 #include "core/errors.h"
 #include "imaging/jpeg_image.h"
+#include "imaging/picture_memory.h"
+#include "imaging/picture_shrink.h"
 #include "ui/application.h"
 #include "Unit3.h"
 #include "Unit4.h"
@@ -25,6 +27,7 @@
 namespace {
 
 constexpr int kHideDelayMs = 25;
+constexpr int kReturnMemoryAfterMs = 10000;
 
 TPixelFormat PixelFormatOf(ShotFormat format) {
     return format == ShotFormat::BMP256 || format == ShotFormat::GIF ? TPixelFormat::Bits8 : TPixelFormat::Bits24;
@@ -48,9 +51,8 @@ QImage::Format ImageFormatOf(const TBitmap& bitmap) {
     return QImage::Format_RGB32;  // the screen's B, G, R, X
 }
 
-// The preview's picture of the bitmap, top row first.
+// The bitmap as a QImage, top row first: a full-size copy, for small shots only.
 QImage ToImage(const TBitmap& bitmap) {
-    if (bitmap.Empty()) return {};
     QImage image(bitmap.Width(), bitmap.Height(), ImageFormatOf(bitmap));
     if (const ColorTable256* table = bitmap.ColorTable()) {
         QList<QRgb> colours;
@@ -60,6 +62,18 @@ QImage ToImage(const TBitmap& bitmap) {
     const std::size_t rowBytes = std::size_t(bitmap.Width()) * std::size_t(bitmap.BitsPerPixel() / 8);
     for (std::int32_t row = 0; row < bitmap.Height(); ++row)
         std::memcpy(image.scanLine(row), bitmap.ScanLine(row), rowBytes);
+    return image;
+}
+
+// The preview's picture of the bitmap at `size`. A shot larger than the preview, as most
+// are, is shrunk straight from the bitmap: a whole screen's copy, and Qt's 32-bit form of
+// it for smooth scaling, would each hold more memory than the shot itself.
+QImage PreviewImage(const TBitmap& bitmap, const QSize& size) {
+    if (size.isEmpty() || size.width() > bitmap.Width() || size.height() > bitmap.Height())
+        return ToImage(bitmap).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image(size, QImage::Format_RGB32);
+    ShrinkPicture(bitmap, size.width(), size.height(), reinterpret_cast<std::uint32_t*>(image.bits()),
+                  std::size_t(image.bytesPerLine()) / sizeof(std::uint32_t));
     return image;
 }
 
@@ -254,6 +268,7 @@ void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optiona
             GifImage->SaveToStream(*file.stream);
         else
             ShotBitmap->SaveToStream(*file.stream);
+        file.stream.reset();  // the shot is whole on disk before the writers tidy up
     } catch (...) {
         // No half-written shot stays behind under the shot's name.
         file.stream.reset();
@@ -271,18 +286,34 @@ void TForm1::ReleaseEncoderCopies() {
     JpegImage->Assign(TBitmap());
     GifImage->Clear();
     *GifSource = TBitmap();
+    ReturnMemoryWhenIdle();
+}
+
+// The shot bitmap, and the memory the encoders worked in (a screen's worth for JPEG), which
+// the heap keeps, serve the next shot: it writes into pages it already has, where a fresh page
+// costs a fault, and a shot of a large screen thousands of them. Once shots have stopped for a
+// while, that memory goes back to the system; the bitmap keeps its pixel format and palette.
+void TForm1::ReturnMemoryWhenIdle() {
+    if (!memoryReturn_) {
+        memoryReturn_ = new QTimer(this);
+        memoryReturn_->setSingleShot(true);
+        memoryReturn_->setInterval(kReturnMemoryAfterMs);
+        connect(memoryReturn_, &QTimer::timeout, this, [this] {
+            if (ShotReady) ShotBitmap->BeginOverwrite(0, 0, ShotBitmap->PixelFormat());
+            ReturnFreeMemory();
+        });
+    }
+    memoryReturn_->start();
 }
 
 void TForm1::ShowPreview() {
-    const QImage image = ToImage(*ShotBitmap);
-    if (image.isNull()) {
+    if (ShotBitmap->Empty()) {
         Image->clear();
         return;
     }
     // Scaled to the preview's size in device pixels, so a scaled display shows it sharp.
     const qreal scale = Image->devicePixelRatioF();
-    QPixmap preview = QPixmap::fromImage(image.scaled((QSizeF(Image->size()) * scale).toSize(),
-                                                      Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    QPixmap preview = QPixmap::fromImage(PreviewImage(*ShotBitmap, (QSizeF(Image->size()) * scale).toSize()));
     preview.setDevicePixelRatio(scale);
     Image->setPixmap(preview);
 }

@@ -1,6 +1,8 @@
 #include "picture_memory.h"
 
 #include <cstdlib>
+#include <limits>
+#include <malloc.h>
 #include <new>
 #include <sys/mman.h>
 
@@ -27,3 +29,11 @@ void FreePictureMemory(void* memory, std::size_t bytes) {
     else
         std::free(memory);
 }
+
+void KeepFreedMemory() {
+    // Larger blocks are always mapped on their own and unmapped when freed.
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
+}
+
+void ReturnFreeMemory() { malloc_trim(0); }

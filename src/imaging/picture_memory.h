@@ -11,6 +11,14 @@
 void* AllocatePictureMemory(std::size_t bytes);
 void FreePictureMemory(void* memory, std::size_t bytes);
 
+// From now on the heap keeps what is freed (blocks of up to 32 MB) until ReturnFreeMemory,
+// instead of giving it back as soon as it lies at the heap's end: the encoders' work areas of
+// one shot then serve the next in pages that are already there, where a fresh page costs a
+// fault and a shot thousands of them.
+void KeepFreedMemory();
+// Gives the free memory of the heap back to the kernel.
+void ReturnFreeMemory();
+
 template <class T>
 struct PictureAllocator {
     using value_type = T;
