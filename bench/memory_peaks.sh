@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The program's memory around one shot of a whole large screen, in each format: resident
 # memory in the tray before the shot, its peak (VmHWM) over the shot, and what stays resident
-# after it, beside the size of one 24-bit frame of that screen. One private X desktop per
-# screen size; the shot is the timer's first (the next comes 8 s later). Run by hand after a
-# build.
+# once the program is idle again (12 s after the file: the shot bitmap and the heap's spare
+# memory go back 10 s after the last shot), beside the size of one 24-bit frame of that
+# screen. One private X desktop per screen size; the shot is the timer's first, 30 s after
+# the start (the next comes 30 s later). Run by hand after a build.
 #
 #   bench/memory_peaks.sh [--build DIR] [WIDTHxHEIGHT ...]     (default 3840x2160 7680x4320)
 set -uo pipefail
@@ -24,17 +25,17 @@ measure_here() {
     dir=$(mktemp -d "${TMPDIR:-/tmp}/pictavan-memory.XXXXXX")
     cp "$build/bin/pictavan" "$build/bin/pictavan-program.so" "$dir/"
     for f in BMP256 BMPTrue GIF JPG; do flags+="$f=$([[ $f == "$format" ]] && echo 1 || echo 0)"$'\n'; done
-    printf '[Flags]\n%sJPGQuality=90\n[Config]\nFull=1\nTray=1\n[Timer]\nTimer=1\nIntervalo=8000\n' "$flags" \
+    printf '[Flags]\n%sJPGQuality=90\n[Config]\nFull=1\nTray=1\n[Timer]\nTimer=1\nIntervalo=30000\n' "$flags" \
       >"$dir/pictavan.ini"
     "$dir/pictavan" >"$dir/program.log" 2>&1 </dev/null &
     pid=$!
     sleep 3
     idle=$(kb VmRSS "$pid")
-    for _ in $(seq 400); do compgen -G "$dir/shot*" >/dev/null && break; sleep 0.05; done
-    # The file written whole (its size steady), then the preview made.
+    for _ in $(seq 900); do compgen -G "$dir/shot*" >/dev/null && break; sleep 0.05; done
+    # The file written whole (its size steady), then the program idle again.
     local last=-1 now
     while now=$(stat -c %s "$dir"/shot* 2>/dev/null | head -1) && [[ $now != "$last" ]]; do last=$now; sleep 0.5; done
-    sleep 1
+    sleep 12
     peak=$(kb VmHWM "$pid")
     after=$(kb VmRSS "$pid")
     kill -TERM "$pid"
