@@ -6,7 +6,6 @@
 #include "program_module.h"
 #include "forms/forms.h"
 #include "forms/settings_file.h"
-#include "imaging/nearest_halftone.h"
 #include "platform/dbus/dbus_instance_channel.h"
 #include "platform/null/null_desktop.h"
 #include "platform/wayland/wayland_desktop.h"
@@ -78,13 +77,12 @@ int PictavanRunProgram(int argc, char** argv) {
     if (CreateForms({&desktop->Screen(), &desktop->PrintKey(), &desktop->Windows(), files.settingsFolder,
                      files.defaultDestination}))
         Form1->show();
-    // The colour table of the 8-bit shots and the memory the screen is read into are made as
-    // soon as the start is over (a few milliseconds), so that the first shot is as quick as
-    // the later ones.
-    QTimer::singleShot(0, [&desktop] {
-        NearestHalftoneTable::Get();
-        desktop->Screen().PrepareForShots();
-    });
+    // What the first shot needs is made as soon as the start is over, so that it is as quick
+    // as the later ones. Benchmarks switch it off to measure what it adds to the start.
+    if (!qEnvironmentVariableIsSet("PICTAVAN_NO_SHOT_PREPARATION"))
+        QTimer::singleShot(0, [] {
+            if (Form1) Form1->PrepareFirstShot();
+        });
     const int result = app.exec();
     FreeForms();
     return result;

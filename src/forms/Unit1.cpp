@@ -14,6 +14,7 @@
 #include "Unit2.h"
 #include "Unit3.h"
 #include "Unit4.h"
+#include "first_shot_preparation.h"
 #include "print_key_notice.h"
 #include "settings_file.h"
 
@@ -288,6 +289,7 @@ void TForm1::ApplicationEvents1Exception(const std::exception&) {
 }
 
 void TForm1::FreeWorkObjects() {
+    firstShotPreparation_.reset();
     ShotBitmap.reset();
     GifSource.reset();
     GifImage.reset();

@@ -24,12 +24,14 @@
 #include <optional>
 #include <string>
 
+class FirstShotPreparation;
 class QFrame;
 class QTimer;
 class TBitmap;
 class TButtonPanel;
 class TGIFImage;
 class TJPEGImage;
+enum class TPixelFormat;
 
 enum class CaptureMode { Full, Window, Cut, Area };
 
@@ -75,6 +77,9 @@ public:
     // would drop it, when a shot cannot be taken now; else the shot is taken next.
     bool AcceptShotRequest();
     void SalvaTela();
+    // Right after the start, while nobody waits: makes what the first shot would otherwise
+    // make (the screen's memory, the work bitmap of the chosen format, the colour table).
+    void PrepareFirstShot();
 
     // The settings file.
     void LeINI();
@@ -159,10 +164,13 @@ private:
                   const RowProgress* rowsReady = nullptr);
     void ReleaseEncoderCopies();
     void ReturnMemoryWhenIdle();
+    // The bitmap made before the first shot becomes the work bitmap when it has this shape.
+    void TakePreparedBitmap(std::int32_t width, std::int32_t height, TPixelFormat format);
     void ShowPreview();
     void FreeWorkObjects();
 
     Services services_;
+    std::unique_ptr<FirstShotPreparation> firstShotPreparation_;
     bool shutdownStarted_ = false;
     bool handlingError_ = false;
     bool settingsReadFailed_ = false;

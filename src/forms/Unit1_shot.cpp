@@ -13,11 +13,14 @@
 #include "imaging/picture_shrink.h"
 #include "ui/application.h"
 #include "Unit3.h"
+#include "first_shot_preparation.h"
 #include "Unit4.h"
 #include "ui/message_box.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
+#include <QScreen>
 #include <QTimer>
 
 #include <cstdio>
@@ -192,9 +195,11 @@ TRect TForm1::CaptureRectangle(std::optional<CaptureMode> mode, const IScreenPic
 }
 
 void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPicture& picture) {
+    const std::int32_t width = SideLength(source.left, source.right), height = SideLength(source.top, source.bottom);
+    const TPixelFormat format = plan.format ? PixelFormatOf(*plan.format) : ShotBitmap->PixelFormat();
+    TakePreparedBitmap(width, height, format);
     // Every pixel is copied from the screen, so the bitmap takes its new shape in one step.
-    ShotBitmap->BeginOverwrite(SideLength(source.left, source.right), SideLength(source.top, source.bottom),
-                               plan.format ? PixelFormatOf(*plan.format) : ShotBitmap->PixelFormat());
+    ShotBitmap->BeginOverwrite(width, height, format);
     const std::optional<PlacedImage> pointer =
         plan.withPointer ? PointerOverlay(plan.cursor, source) : std::optional<PlacedImage>();
     if (plan.format == ShotFormat::GIF) {
@@ -211,6 +216,28 @@ void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPi
     ++ShotCount;
     Label4->setText(QString::number(ShotCount));
     EndShot();
+}
+
+void TForm1::PrepareFirstShot() {
+    if (ShutdownStarted() || !ShotBitmap) return;  // closed already, or the start failed
+    DesktopCanvas->PrepareForShots();
+    // The shot's most likely shape: the whole screen in the chosen format.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize pixels = screen ? (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize() : QSize();
+    const std::optional<ShotFormat> format = SelectedFormat();
+    firstShotPreparation_ = std::make_unique<FirstShotPreparation>(
+        pixels.width(), pixels.height(), format ? std::optional(PixelFormatOf(*format)) : std::nullopt);
+}
+
+void TForm1::TakePreparedBitmap(std::int32_t width, std::int32_t height, TPixelFormat format) {
+    if (!firstShotPreparation_) return;
+    TBitmap prepared = firstShotPreparation_->Take();
+    firstShotPreparation_.reset();
+    // Only a bitmap that was never used, so that it holds nothing (no palette) a fresh one
+    // would not.
+    if (ShotBitmap->Empty() && !ShotBitmap->HasPalette() && prepared.Width() == width &&
+        prepared.Height() == height && prepared.PixelFormat() == format)
+        *ShotBitmap = std::move(prepared);
 }
 
 // The desktop gave no picture: the user learns why, and the next shot may be asked for.

@@ -101,3 +101,12 @@ void RunBeside(const std::function<void()>& beside, const std::function<void()>&
     }
     helper->Wait();
 }
+
+void PrepareRowBands() {
+    Helper* helper = SharedHelper();
+    if (!helper) return;
+    const std::unique_lock owner(helper->Owner(), std::try_to_lock);
+    if (!owner.owns_lock()) return;  // a picture is being converted: the helper is ready
+    helper->Start([] {});
+    helper->Wait();
+}

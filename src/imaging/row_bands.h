@@ -15,3 +15,7 @@ void ForEachRowBand(std::int32_t rows, std::size_t bytesPerRow, const RowBandWor
 // when both are done; where no helper may be used, beside runs first, then here. beside must
 // not throw; an error raised by here propagates once beside has ended.
 void RunBeside(const std::function<void()>& beside, const std::function<void()>& here);
+
+// Makes the helper thread now and lets it run once, so that the first picture's rows do not
+// wait for a thread to be made and its stack to be touched. Safe from any thread.
+void PrepareRowBands();

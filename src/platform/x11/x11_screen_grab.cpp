@@ -1,6 +1,7 @@
 #include "x11_screen_grab.h"
 
 #include "x11_error.h"
+#include "imaging/page_touch.h"
 
 #include <xcb/shm.h>
 
@@ -112,6 +113,7 @@ void X11ScreenGrab::Prepare(const TRect& screen) {
     // Our side's pages in one call, not one fault per page (the kernel may not know the
     // advice: then the first grab makes them as before).
     madvise(segmentData_, segmentSize_, MADV_POPULATE_WRITE);
+    TouchPages(segmentData_, segmentSize_);
     auto cookie = xcb_shm_get_image(connection_, root_, std::int16_t(area.left), std::int16_t(area.top),
                                     std::uint16_t(area.Width()), std::uint16_t(area.Height()), kAllPlanes,
                                     XCB_IMAGE_FORMAT_Z_PIXMAP, segment_, 0);

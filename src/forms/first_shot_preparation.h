@@ -1,0 +1,26 @@
+// What the first shot after the start would otherwise make while the user waits, made on a
+// thread of its own right after the start: the colour table of the 8-bit shots, the helper
+// thread of the conversion, and the work bitmap at the screen's size in the chosen pixel
+// format, its memory written once. The first shot takes the bitmap when it has the shape
+// that shot needs.
+#pragma once
+
+#include "imaging/bitmap.h"
+
+#include <cstdint>
+#include <optional>
+#include <thread>
+
+class FirstShotPreparation {
+public:
+    // No bitmap is made without a format, or for an empty size.
+    FirstShotPreparation(std::int32_t width, std::int32_t height, std::optional<TPixelFormat> format);
+
+    // Waits for the preparation to end; the bitmap made (empty when none was made, or when
+    // taken before). Call from the thread that made this object.
+    TBitmap Take();
+
+private:
+    TBitmap bitmap_;
+    std::jthread thread_;  // last: joined before the bitmap goes
+};
