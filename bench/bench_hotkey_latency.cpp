@@ -10,6 +10,9 @@
 // closed BMP True file, beside the whole run of scrot writing a JPEG of the same screen: the
 // asking command must not pay for a program's start with windows.
 //
+// And the program's start to its tray icon, with and without what it prepares for the first
+// shot.
+//
 // The figures are steady-state ones (the program has taken a shot before), wall-clock time,
 // the mean of the presses. Needs the full rig, tray host included:
 //   tests/e2e/with-rig.sh bench_hotkey_latency
@@ -33,6 +36,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -47,6 +51,9 @@ constexpr int kPresses = 20;
 constexpr int kFloorRuns = 50;
 constexpr int kJpegRuns = 10;
 constexpr int kFirstPresses = 3;
+constexpr int kStarts = 8;
+constexpr auto kUserAfterStart = std::chrono::milliseconds(500);
+constexpr const char* kNoPreparation = "PICTAVAN_NO_SHOT_PREPARATION";
 
 struct Format {
     const char* key;        // its flag in the settings file
@@ -60,6 +67,9 @@ const Format kFormats[] = {
     {"BMPTrue", ".BMP", 1.3}, {"BMP256", ".BMP", 2.0}, {"GIF", ".GIF", 5.0}, {"JPG", ".JPG", 1.1}};
 // The first shot after the start may pay for what is made once; no more than one warm shot.
 constexpr double kFirstShotTarget = 2.0;
+// What is made for the first shot must not hold up the start a user notices: 50 ms of a
+// start of about a second.
+constexpr double kStartTarget = 1.05;
 // Asking the running program must cost well under a whole grabbing program's run.
 constexpr double kShotCommandTarget = 0.5;
 
@@ -163,18 +173,37 @@ void BM_PrintToFileInTray(benchmark::State& state, const Format& format) {
     }
 }
 
-// The first press after the program reached the tray, each time in a program of its own.
+// The first press after the program reached the tray, each time in a program of its own. A
+// user's first press comes a moment after the icon appeared, when the start is over.
 void BM_FirstPrintInTray(benchmark::State& state, const Format& format) {
     const xcb_keycode_t print = X().PrintKeycode();
     for (auto _ : state) {
         RunningProgram program(format);
-        const std::optional<double> seconds =
-            print && program.WaitUntilInTray() ? program.PressAndTime(print) : std::nullopt;
+        const bool inTray = program.WaitUntilInTray();
+        std::this_thread::sleep_for(kUserAfterStart);
+        const std::optional<double> seconds = print && inTray ? program.PressAndTime(print) : std::nullopt;
         if (!seconds) {
             state.SkipWithError("no shot file after the first Print");
             return;
         }
         state.SetIterationTime(*seconds);
+    }
+}
+
+// From the program's start to its icon in the tray, with what it prepares for the first shot
+// right after the start, or without it (switched off by the environment): what the
+// preparation adds to the start.
+void BM_StartToTray(benchmark::State& state, bool prepared) {
+    const Format& format = kFormats[1];  // 8-bit: the most to prepare
+    for (auto _ : state) {
+        if (!prepared) setenv(kNoPreparation, "1", 1);
+        RunningProgram program(format);
+        unsetenv(kNoPreparation);
+        if (!program.WaitUntilInTray()) {
+            state.SkipWithError("the program did not reach the tray (is the rig's tray host running?)");
+            return;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - program.StartedAt()).count());
     }
 }
 
@@ -276,6 +305,15 @@ int main(int argc, char** argv) {
         ratios.push_back({std::string("first Print to ") + format.key + " file after the start / a later one",
                           Name(first, kFirstPresses), Name(print, kPresses), kFirstShotTarget});
     }
+    // The two starts one right after the other, so that the machine's load changes little.
+    for (const bool prepared : {false, true})
+        benchmark::RegisterBenchmark(prepared ? "BM_StartToTray" : "BM_StartToTray_Unprepared",
+                                     [prepared](benchmark::State& s) { BM_StartToTray(s, prepared); })
+            ->UseManualTime()
+            ->Iterations(kStarts)
+            ->Unit(benchmark::kMillisecond);
+    ratios.push_back({"start to the tray icon, with the first shot prepared / without", Name("BM_StartToTray", kStarts),
+                      Name("BM_StartToTray_Unprepared", kStarts), kStartTarget});
     // The asking command right after its peer, as the presses after their floor.
     benchmark::RegisterBenchmark("BM_ScrotJpeg", BM_ScrotJpeg)
         ->UseManualTime()

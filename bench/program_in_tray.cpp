@@ -96,6 +96,7 @@ ProgramInTray::ProgramInTray(std::string formatKey, std::string extension, const
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, (folder_ / "output.log").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    startedAt_ = BenchClock::now();
     if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ) != 0) pid_ = 0;
     posix_spawn_file_actions_destroy(&actions);
     watch_ = inotify_init1(IN_CLOEXEC);

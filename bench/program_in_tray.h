@@ -32,6 +32,8 @@ public:
     ProgramInTray& operator=(const ProgramInTray&) = delete;
 
     pid_t Pid() const { return pid_; }
+    // The moment the program was started.
+    BenchClock::time_point StartedAt() const { return startedAt_; }
     std::filesystem::path Folder() const { return folder_; }
 
     // Asks until `inTray` answers true, for as long as a program may take to start.
@@ -53,5 +55,6 @@ private:
     std::filesystem::path folder_;
     std::filesystem::path program_;
     pid_t pid_ = 0;
+    BenchClock::time_point startedAt_;
     int watch_ = -1;
 };

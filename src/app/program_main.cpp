@@ -15,7 +15,6 @@
 #include "ui/message_box.h"
 
 #include <QGuiApplication>
-#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -74,15 +73,12 @@ int PictavanRunProgram(int argc, char** argv) {
     const FileLayout files = ChooseFileLayout(CurrentFileLayoutFacts());
     // The only instance now: what a killed run left of a settings write can go.
     RemoveInterruptedWrites(SettingsFilePath(files.settingsFolder));
+    // The first shot is as quick as the later ones. Benchmarks switch that off to measure
+    // what it adds to the start.
+    const bool prepareFirstShot = !qEnvironmentVariableIsSet("PICTAVAN_NO_SHOT_PREPARATION");
     if (CreateForms({&desktop->Screen(), &desktop->PrintKey(), &desktop->Windows(), files.settingsFolder,
-                     files.defaultDestination}))
+                     files.defaultDestination, prepareFirstShot}))
         Form1->show();
-    // What the first shot needs is made as soon as the start is over, so that it is as quick
-    // as the later ones. Benchmarks switch it off to measure what it adds to the start.
-    if (!qEnvironmentVariableIsSet("PICTAVAN_NO_SHOT_PREPARATION"))
-        QTimer::singleShot(0, [] {
-            if (Form1) Form1->PrepareFirstShot();
-        });
     const int result = app.exec();
     FreeForms();
     return result;

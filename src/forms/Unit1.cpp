@@ -253,10 +253,16 @@ std::optional<CaptureMode> TForm1::SelectedCaptureMode() const {
 
 void TForm1::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!StartInTrayPending) return;
-    StartInTrayPending = false;
-    // Leave the paint first: the window goes to the tray from the event loop.
-    QTimer::singleShot(0, this, [this] { RunGuarded([this] { Panel5Click(); }); });
+    const bool firstPaint = !painted_;
+    painted_ = true;
+    if (StartInTrayPending) {
+        StartInTrayPending = false;
+        // Leave the paint first: the window goes to the tray from the event loop.
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { Panel5Click(); }); });
+    }
+    // The start is over once the window was shown (and sent to the tray, queued above).
+    if (firstPaint && services_.prepareFirstShot)
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { PrepareFirstShot(); }); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -45,6 +45,9 @@ public:
         IWindowSystem* windows = nullptr;
         std::string settingsFolder;      // holds the settings file; ends in "/"
         std::string defaultDestination;  // shots go here while no folder is chosen; ends in "/"
+        // Once the start is over, make what the first shot would otherwise make while the
+        // user waits (PrepareFirstShot).
+        bool prepareFirstShot = false;
     };
 
     explicit TForm1(const Services& services, QWidget* parent = nullptr);
@@ -77,8 +80,9 @@ public:
     // would drop it, when a shot cannot be taken now; else the shot is taken next.
     bool AcceptShotRequest();
     void SalvaTela();
-    // Right after the start, while nobody waits: makes what the first shot would otherwise
-    // make (the screen's memory, the work bitmap of the chosen format, the colour table).
+    // While nobody waits: makes what the first shot would otherwise make (the screen's
+    // memory, the work bitmap of the chosen format, the colour table). Nothing once a shot
+    // was taken or while one is under way.
     void PrepareFirstShot();
 
     // The settings file.
@@ -172,6 +176,7 @@ private:
     Services services_;
     std::unique_ptr<FirstShotPreparation> firstShotPreparation_;
     bool shutdownStarted_ = false;
+    bool painted_ = false;
     bool handlingError_ = false;
     bool settingsReadFailed_ = false;
     bool hotKeyRefused_ = false;
