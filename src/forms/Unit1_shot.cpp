@@ -14,6 +14,7 @@
 #include "ui/application.h"
 #include "Unit3.h"
 #include "first_shot_preparation.h"
+#include "shot_writers.h"
 #include "Unit4.h"
 #include "ui/message_box.h"
 
@@ -275,17 +276,12 @@ std::optional<PlacedImage> TForm1::PointerOverlay(const TPoint& cursor, const TR
 void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optional<std::uint16_t> number,
                       const RowProgress* rowsReady) {
     if (format == ShotFormat::JPG) {
-        JpegImage->SetDisplayFormat(TJPEGPixelFormat::jf24Bit);
-        JpegImage->SetQuality(std::uint8_t(TrackBar1->value()));
-        JpegImage->SetProgressive(true);
-        JpegImage->SetDisplaySpeed(TJPEGPerformance::jpBestQuality);
+        SetShotJpegOptions(*JpegImage, std::uint8_t(TrackBar1->value()));
         JpegImage->Assign(*ShotBitmap);
         JpegImage->Compress();  // before the file exists, so a failed compression leaves none
     } else if (format == ShotFormat::GIF) {
         *GifSource = *ShotBitmap;
-        GifImage->SetPaletteReduction(TGIFPaletteReduction::Halftone256);
-        GifImage->SetDithering(TGIFDithering::NearestColour);
-        GifImage->SetFrameCoding(TGIFFrameCoding::Lzw);
+        SetShotGifOptions(*GifImage);
         GifImage->AssignFrom(GifSource.get(), rowsReady);
     }
     ShotFile file = CreateShotFile(folder, number, format);

@@ -1,9 +1,36 @@
 #include "first_shot_preparation.h"
 
+#include "core/stream.h"
+#include "gif/gif_image.h"
+#include "imaging/jpeg_image.h"
 #include "imaging/nearest_halftone.h"
 #include "imaging/row_bands.h"
+#include "shot_writers.h"
 
 #include <exception>
+
+namespace {
+
+// A small picture through the JPEG and the GIF writers, with the shots' options, so that
+// their code and libjpeg's set-up have run once.
+void RehearseWriters() {
+    constexpr std::int32_t kSide = 64;
+    TBitmap picture;
+    picture.BeginOverwrite(kSide, kSide, TPixelFormat::Bits24);
+    TMemoryStream written;
+    TJPEGImage jpeg;
+    SetShotJpegOptions(jpeg, 100);
+    jpeg.Assign(picture);
+    jpeg.Compress();
+    jpeg.SaveToStream(written);
+    picture.BeginOverwrite(kSide, kSide, TPixelFormat::Bits8);
+    TGIFImage gif;
+    SetShotGifOptions(gif);
+    gif.AssignFrom(&picture);
+    gif.SaveToStream(written);
+}
+
+}  // namespace
 
 FirstShotPreparation::FirstShotPreparation(std::int32_t width, std::int32_t height,
                                            std::optional<TPixelFormat> format)
@@ -13,6 +40,7 @@ FirstShotPreparation::FirstShotPreparation(std::int32_t width, std::int32_t heig
           try {
               NearestHalftoneTable::Get();
               PrepareRowBands();
+              RehearseWriters();
               if (format) bitmap_.BeginOverwrite(width, height, *format);
           } catch (const std::exception&) {
               bitmap_ = TBitmap();
