@@ -4,7 +4,9 @@
 #include "jpeg_file_check.h"
 #include "main_window_fixture.h"
 
+#include <QGuiApplication>
 #include <QImage>
+#include <QScreen>
 
 #include <csignal>
 #include <filesystem>
@@ -193,6 +195,40 @@ TEST_F(ShotPipelineTest, EveryFormatHoldsTheScreensPixels) {
     Shoot();
     EXPECT_EQ(ReadFileBytes(Shot("shot0004.BMP")).size(), 1078u + 112u * h);
     EXPECT_EQ(Form1->Label4->text(), "5");
+    EXPECT_FALSE(Failed());
+}
+
+// The bitmap made before the first shot serves that shot only in the shape it was made for,
+// and the file is byte for byte the one a program without it writes: a bitmap made 8-bit
+// must not give a true-colour shot the palette of a bitmap once 8-bit.
+TEST_F(ShotPipelineTest, TheFirstShotWritesWhatItWouldWithoutThePreparation) {
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    ASSERT_TRUE(primary);
+    const QSize pixels = (QSizeF(primary->size()) * primary->devicePixelRatio()).toSize();
+    const struct {
+        ShotFormat prepared, shot;
+        int width;  // of the shot; the screen's when it is the prepared shape
+    } cases[] = {{ShotFormat::BMPTrue, ShotFormat::BMPTrue, pixels.width()},
+                 {ShotFormat::BMP256, ShotFormat::BMP256, pixels.width()},
+                 {ShotFormat::BMP256, ShotFormat::BMPTrue, pixels.width()},
+                 {ShotFormat::BMPTrue, ShotFormat::BMPTrue, pixels.width() - 1}};
+    for (const auto& c : cases) {
+        std::vector<std::uint8_t> files[2];
+        for (const bool prepared : {false, true}) {
+            TearDown();
+            fs::remove_all(dir.Path());
+            fs::create_directories(dir.Path());
+            SetUp();
+            SelectArea(0, 0, c.width, pixels.height());
+            SelectFormat(c.prepared);
+            if (prepared) Form1->PrepareFirstShot();
+            SelectFormat(c.shot);
+            Shoot();
+            files[prepared] = ReadFileBytes(Shot("shot0000.BMP"));
+        }
+        EXPECT_FALSE(files[0].empty());
+        EXPECT_TRUE(files[0] == files[1]) << "prepared " << int(c.prepared) << ", shot " << int(c.shot) << ", width " << c.width;
+    }
     EXPECT_FALSE(Failed());
 }
 
