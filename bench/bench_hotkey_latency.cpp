@@ -52,7 +52,7 @@ constexpr int kFloorRuns = 50;
 constexpr int kJpegRuns = 10;
 constexpr int kFirstPresses = 3;
 constexpr int kStarts = 8;
-constexpr auto kUserAfterStart = std::chrono::milliseconds(500);
+constexpr auto kUserAfterStart = std::chrono::milliseconds(2000);
 constexpr const char* kNoPreparation = "PICTAVAN_NO_SHOT_PREPARATION";
 
 struct Format {
@@ -174,7 +174,8 @@ void BM_PrintToFileInTray(benchmark::State& state, const Format& format) {
 }
 
 // The first press after the program reached the tray, each time in a program of its own. A
-// user's first press comes a moment after the icon appeared, when the start is over.
+// user's first press comes a moment after the icon appeared, once the program has prepared
+// for it (a second after its window was first painted).
 void BM_FirstPrintInTray(benchmark::State& state, const Format& format) {
     const xcb_keycode_t print = X().PrintKeycode();
     for (auto _ : state) {

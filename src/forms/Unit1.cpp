@@ -34,6 +34,8 @@ namespace {
 const char* const kHotKeyError = "Erro ao programar Print Screen, O programa nao funcionará.";
 const char* const kFatalError = "Ocorreu um erro e o programa será fechado.";
 constexpr int kHotKeyId = 1;
+// How long after the first paint the first shot is prepared.
+constexpr int kPrepareAfterStartMs = 1000;
 
 QFrame* NewPanel(QWidget* parent, const char* name, int left, int top, int width, int height) {
     auto* panel = new QFrame(parent);
@@ -260,9 +262,10 @@ void TForm1::paintEvent(QPaintEvent* event) {
         // Leave the paint first: the window goes to the tray from the event loop.
         QTimer::singleShot(0, this, [this] { RunGuarded([this] { Panel5Click(); }); });
     }
-    // The start is over once the window was shown (and sent to the tray, queued above).
+    // The start is over a moment after the first paint: the trip to the tray (queued above)
+    // and the tray host's taking of the icon must not share the processor with it.
     if (firstPaint && services_.prepareFirstShot)
-        QTimer::singleShot(0, this, [this] { RunGuarded([this] { PrepareFirstShot(); }); });
+        QTimer::singleShot(kPrepareAfterStartMs, this, [this] { RunGuarded([this] { PrepareFirstShot(); }); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
