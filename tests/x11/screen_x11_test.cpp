@@ -173,7 +173,7 @@ TEST_F(X11Screen, PrimaryScreenIsTheRandrPrimaryMonitorWhereverItLies) {
         SCOPED_TRACE(c.what);
         Monitors monitors(c.monitors);
         ASSERT_TRUE(monitors.ok());
-        EXPECT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{c.primary.Width(), c.primary.Height()}));
+        EXPECT_EQ(screen_.PrimaryScreenSize(), (ScreenSize{std::int32_t(c.primary.Width()), std::int32_t(c.primary.Height())}));
         ASSERT_EQ(RunCommand("xdotool mousemove " + std::to_string(c.primary.left + 5) + " " +
                              std::to_string(c.primary.top + 7)),
                   0);

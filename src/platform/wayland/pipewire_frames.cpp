@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <tuple>
 
 struct PipeWireFrames::Internals {
     pw_thread_loop* loop = nullptr;
@@ -205,13 +206,30 @@ PipeWireFrames::Lease::Lease(PipeWireFrames& frames) : frames_(frames) { pw_thre
 
 PipeWireFrames::Lease::~Lease() { pw_thread_loop_unlock(frames_.d_->loop); }
 
-std::unique_ptr<PipeWireFrames::Lease> PipeWireFrames::Hold(std::chrono::milliseconds bound, std::uint64_t newerThan) {
+// A frame the producer was already making when the screen changed may come after the change
+// was counted; the frame that shows the change follows it closely. So once a later frame is
+// there, frames that keep coming are waited for until none has come for `settle`.
+void PipeWireFrames::WaitUntilQuiet(std::chrono::milliseconds settle, const timespec& deadline) {
+    for (std::uint64_t seen = d_->framesSeen;; seen = d_->framesSeen) {
+        timespec quiet{};
+        pw_thread_loop_get_time(d_->loop, &quiet, std::chrono::nanoseconds(settle).count());
+        if (std::tie(deadline.tv_sec, deadline.tv_nsec) < std::tie(quiet.tv_sec, quiet.tv_nsec)) quiet = deadline;
+        while (d_->framesSeen == seen && !d_->broken) {
+            if (pw_thread_loop_timed_wait_full(d_->loop, &quiet) != 0) return;  // quiet long enough
+        }
+        if (d_->broken) return;
+    }
+}
+
+std::unique_ptr<PipeWireFrames::Lease> PipeWireFrames::Hold(std::chrono::milliseconds bound, std::uint64_t newerThan,
+                                                            std::chrono::milliseconds settle) {
     auto lease = std::make_unique<Lease>(*this);
     timespec deadline{};
     pw_thread_loop_get_time(d_->loop, &deadline, std::chrono::nanoseconds(bound).count());
     while ((!d_->held || d_->framesSeen <= newerThan) && !d_->broken) {
         if (pw_thread_loop_timed_wait_full(d_->loop, &deadline) != 0) break;  // time is up
     }
+    if (settle.count() > 0 && d_->framesSeen > newerThan) WaitUntilQuiet(settle, deadline);
     if (!d_->held || !d_->formatKnown || d_->broken) return nullptr;
     lease->view_ = ViewOfHeld(*d_);
     if (lease->view_.isNull()) return nullptr;

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <memory>
 
@@ -41,9 +42,11 @@ public:
     };
 
     // The newest frame; waits at most `bound` for one later than the `newerThan`-th
-    // (FramesSeen) and then takes the newest there is. Null when there is none or the stream
-    // broke.
-    std::unique_ptr<Lease> Hold(std::chrono::milliseconds bound, std::uint64_t newerThan = 0);
+    // (FramesSeen) and then takes the newest there is. With `settle`, frames still coming
+    // then are waited for (within `bound`) until none came for that long. Null when there is
+    // none or the stream broke.
+    std::unique_ptr<Lease> Hold(std::chrono::milliseconds bound, std::uint64_t newerThan = 0,
+                                std::chrono::milliseconds settle = {});
 
     // The newest frame, as RGB32, copied; when none came yet, waits for the first one at most
     // `bound`. Null when no frame came in time or the stream broke.
@@ -58,5 +61,6 @@ public:
 
 private:
     PipeWireFrames();
+    void WaitUntilQuiet(std::chrono::milliseconds settle, const timespec& deadline);
     std::unique_ptr<Internals> d_;
 };

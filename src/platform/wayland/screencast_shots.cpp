@@ -131,7 +131,7 @@ StreamFrame ScreenCastShots::Take(bool pointer) {
     if (pointer != streamPointer_) return {};
     const std::uint64_t newerThan = changed_ ? changedAt_ : 0;
     changed_ = false;
-    std::shared_ptr<PipeWireFrames::Lease> lease = frames_->Hold(kFrameBound, newerThan);
+    std::shared_ptr<PipeWireFrames::Lease> lease = frames_->Hold(kFrameBound, newerThan, newerThan ? kSettleAfterChange : std::chrono::milliseconds{});
     if (!lease) {
         if (frames_->Broken()) {
             Log(QStringLiteral("the stream ended"));

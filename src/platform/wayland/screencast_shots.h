@@ -30,6 +30,9 @@ class ScreenCastShots : public QObject {
 public:
     // The longest a shot waits for a frame.
     static constexpr std::chrono::milliseconds kFrameBound{300};
+    // After a window of ours was hidden, frames are taken once they have stopped coming for
+    // this long: one made before the hide may still arrive after it.
+    static constexpr std::chrono::milliseconds kSettleAfterChange{100};
 
     ScreenCastShots();
     ~ScreenCastShots() override;
