@@ -264,8 +264,11 @@ void TForm1::paintEvent(QPaintEvent* event) {
     }
     // The start is over a moment after the first paint: the trip to the tray (queued above)
     // and the tray host's taking of the icon must not share the processor with it.
-    if (firstPaint && services_.prepareFirstShot)
+    if (firstPaint && services_.prepareFirstShot) {
+        // The screen's memory at once: a timed shot may come within the first second.
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { DesktopCanvas->PrepareForShots(); }); });
         QTimer::singleShot(kPrepareAfterStartMs, this, [this] { RunGuarded([this] { PrepareFirstShot(); }); });
+    }
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

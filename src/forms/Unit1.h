@@ -80,8 +80,8 @@ public:
     // would drop it, when a shot cannot be taken now; else the shot is taken next.
     bool AcceptShotRequest();
     void SalvaTela();
-    // While nobody waits: makes what the first shot would otherwise make (the screen's
-    // memory, the work bitmap of the chosen format, the colour table). Nothing once a shot
+    // While nobody waits: makes what the first shot would otherwise make (the work bitmap
+    // of the chosen format, the colour table, the writers' first run). Nothing once a shot
     // was taken or while one is under way.
     void PrepareFirstShot();
 

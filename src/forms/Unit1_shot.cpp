@@ -222,7 +222,6 @@ void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPi
 void TForm1::PrepareFirstShot() {
     // Not when closed already or the start failed, and a shot needs no help by now.
     if (ShutdownStarted() || !ShotBitmap || !ShotReady || ShotCount > 0) return;
-    DesktopCanvas->PrepareForShots();
     // The shot's most likely shape: the whole screen in the chosen format.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QSize pixels = screen ? (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize() : QSize();
