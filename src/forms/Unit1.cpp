@@ -265,9 +265,18 @@ void TForm1::paintEvent(QPaintEvent* event) {
     // The start is over a moment after the first paint: the trip to the tray (queued above)
     // and the tray host's taking of the icon must not share the processor with it.
     if (firstPaint && services_.prepareFirstShot) {
-        // The screen's memory at once: a timed shot may come within the first second.
-        QTimer::singleShot(0, this, [this] { RunGuarded([this] { DesktopCanvas->PrepareForShots(); }); });
-        QTimer::singleShot(kPrepareAfterStartMs, this, [this] { RunGuarded([this] { PrepareFirstShot(); }); });
+        // Making the screen's memory keeps us and the X server busy for tens of milliseconds,
+        // which the tray host's taking of the icon would wait for: it comes with the rest,
+        // unless the timer may ask for a shot before that (it runs once in the tray).
+        const bool timedShotsSoon = Form3->CTimer->isChecked();
+        if (timedShotsSoon)
+            QTimer::singleShot(0, this, [this] { RunGuarded([this] { DesktopCanvas->PrepareForShots(); }); });
+        QTimer::singleShot(kPrepareAfterStartMs, this, [this, timedShotsSoon] {
+            RunGuarded([this, timedShotsSoon] {
+                if (!timedShotsSoon) DesktopCanvas->PrepareForShots();
+                PrepareFirstShot();
+            });
+        });
     }
 }
 
