@@ -69,22 +69,28 @@ struct RecentAnswers {
     }
 
 private:
+    // Taken from the table alone, not from the answer, so that the next block need not
+    // wait for this block's gathers to know which way to go.
     void BoxAround(const Table& table, std::uint32_t colour, std::uint8_t answer) {
         const int red = int(colour >> 16), green = int(colour >> 8) & 255, blue = int(colour & 255);
-        boxAnswer = answer;
-        if (table.Cells()[Table::CellIndex(red, green, blue)] == Table::kListed) {
-            boxLow = boxHigh = colour;
-            return;
-        }
         const int lr = Table::LevelOf(red), lg = Table::LevelOf(green), lb = Table::LevelOf(blue);
-        if (table.LevelAnswer(lr, lg, lb) == answer) {
+        const std::uint8_t levelAnswer = table.LevelAnswer(lr, lg, lb);
+        if (levelAnswer != Table::kListed) {
+            boxAnswer = levelAnswer;
             boxLow = Bytes(Table::LevelFirst(lr), Table::LevelFirst(lg), Table::LevelFirst(lb));
             boxHigh = Bytes(Table::LevelLast(lr), Table::LevelLast(lg), Table::LevelLast(lb));
             return;
         }
         const int r = Table::CellOf(red), g = Table::CellOf(green), b = Table::CellOf(blue);
-        boxLow = Bytes(Table::FirstOf(r), Table::FirstOf(g), Table::FirstOf(b));
-        boxHigh = Bytes(Table::LastOf(r), Table::LastOf(g), Table::LastOf(b));
+        const std::uint8_t cellAnswer = table.Cells()[Table::CellIndex(red, green, blue)];
+        if (cellAnswer != Table::kListed) {
+            boxAnswer = cellAnswer;
+            boxLow = Bytes(Table::FirstOf(r), Table::FirstOf(g), Table::FirstOf(b));
+            boxHigh = Bytes(Table::LastOf(r), Table::LastOf(g), Table::LastOf(b));
+            return;
+        }
+        boxAnswer = answer;
+        boxLow = boxHigh = colour;
     }
     static std::uint32_t Bytes(int red, int green, int blue) {
         return std::uint32_t(blue) | std::uint32_t(green) << 8 | std::uint32_t(red) << 16;
