@@ -52,8 +52,13 @@ struct RecentAnswers {
     std::uint8_t lastAnswer = 0, otherAnswer = 0;
 
     // After a block of `lanes` pixels was looked up; bit n of `others` is set where pixel n
-    // differs from the block's last one.
-    void Learn(const Table& table, const std::uint8_t* bgrx, const std::uint8_t* answers, int lanes, unsigned others) {
+    // differs from the block's last one, bit n of `changes` where it differs from pixel n + 1.
+    // A block whose colour changes at more than half of its pixels is noise, like a detailed
+    // photo: what it leaves rarely covers the next block, and keeping it would make the next
+    // block wait for this block's answers.
+    void Learn(const Table& table, const std::uint8_t* bgrx, const std::uint8_t* answers, int lanes, unsigned others,
+               unsigned changes) {
+        if (__builtin_popcount(changes) * 2 > lanes) return;
         const std::uint32_t colour = ColourAt(bgrx + 4 * (lanes - 1));
         if (others) {
             const int k = 31 - __builtin_clz(others);
@@ -198,9 +203,10 @@ __attribute__((target("avx2"))) void MapAvx2(const Table& table, const std::uint
         _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + i), LowBytes(answer));
         if (fewListed) MapListedPixels(table, bgrx + 4 * i, indices + i, listedLanes);
         const __m256i lastColour = _mm256_permutevar8x32_epi32(colours, _mm256_set1_epi32(7));
-        const unsigned others =
-            ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(colours, lastColour)))) & 0xFF;
-        recent.Learn(table, bgrx + 4 * i, indices + i, 8, others);
+        const __m256i nextColours = _mm256_permutevar8x32_epi32(colours, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+        const unsigned others = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(colours, lastColour)))) & 0xFF;
+        const unsigned changes = ~unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(colours, nextColours)))) & 0xFF;
+        recent.Learn(table, bgrx + 4 * i, indices + i, 8, others, changes);
     }
     MapPortable(table, bgrx + 4 * i, indices + i, count - i);
 }
@@ -274,7 +280,8 @@ __attribute__((target("avx512f,avx512bw"))) void MapAvx512(const Table& table, c
             answer = _mm512_mask_mov_epi32(answer, inListedCells, ListedAnswers(table, inListedCells, cell, values, channelCells));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm512_cvtepi32_epi8(answer));
         const __mmask16 others = _mm512_cmpneq_epi32_mask(colours, _mm512_permutexvar_epi32(lastLane, colours));
-        recent.Learn(table, bgrx + 4 * i, indices + i, 16, others);
+        const __mmask16 changes = _mm512_cmpneq_epi32_mask(colours, _mm512_alignr_epi32(colours, colours, 1)) & 0x7FFF;
+        recent.Learn(table, bgrx + 4 * i, indices + i, 16, others, changes);
     }
     MapPortable(table, bgrx + 4 * i, indices + i, count - i);
 }
