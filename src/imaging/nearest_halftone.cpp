@@ -180,7 +180,7 @@ const NearestHalftoneTable& NearestHalftoneTable::Get() {
     return table;
 }
 
-NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listed_(kCellCount) {
+NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 2) {
     const Palette256& palette = HalftonePalette();
     constexpr ChannelCells channel;
     constexpr int n = kChannelCells;
@@ -199,10 +199,9 @@ NearestHalftoneTable::NearestHalftoneTable() : cells_(kCellCount + 3), listed_(k
                     cells_[cell] = std::uint8_t(answer);
                     continue;
                 }
-                cells_[cell] = kListed;
-                listed_[cell] = std::uint32_t(listedColours_.size());
+                cells_[cell] = std::uint16_t(kListed + listedColours_.size() / kListedCellBytes);
                 listedColours_.resize(listedColours_.size() + kListedCellBytes);
-                FillListedCell(box, candidates, &listedColours_[listed_[cell]]);
+                FillListedCell(box, candidates, &listedColours_[listedColours_.size() - kListedCellBytes]);
             }
     listedColours_.resize(listedColours_.size() + 3);  // for 32-bit gathers
     FindLevelAnswers();
@@ -215,7 +214,7 @@ void NearestHalftoneTable::FindLevelAnswers() {
     for (int r = 0; r < n; ++r)
         for (int g = 0; g < n; ++g)
             for (int b = 0; b < n; ++b) {
-                const std::uint8_t answer = cells_[std::size_t((r * n + g) * n + b)];
+                const std::uint8_t answer = std::uint8_t(std::min<int>(cells_[std::size_t((r * n + g) * n + b)], kListed));
                 const auto box = std::size_t((channel.level[std::size_t(r)] * kLevels + channel.level[std::size_t(g)]) * kLevels +
                                              channel.level[std::size_t(b)]);
                 if (!seen[box]) levelAnswers_[box] = answer;
@@ -225,5 +224,6 @@ void NearestHalftoneTable::FindLevelAnswers() {
 }
 
 std::size_t NearestHalftoneTable::ListedCellCount() const {
-    return std::size_t(std::count(cells_.begin(), cells_.begin() + std::ptrdiff_t(kCellCount), kListed));
+    return std::size_t(std::count_if(cells_.begin(), cells_.begin() + std::ptrdiff_t(kCellCount),
+                                     [](std::uint16_t entry) { return entry >= kListed; }));
 }

@@ -2,10 +2,10 @@
 //
 // The colour cube is cut into 31 x 31 x 31 cells, 8 or 9 values wide along each channel,
 // that never straddle a boundary between two levels of the palette's 6 x 6 x 6 cube. Most
-// cells have one nearest entry for all their colours, and one byte per cell holds it (30 KB,
-// which stays in the processor's first-level cache). The rest (near the greys and the other
-// entries outside the cube, a tenth of the cells) keep a byte for each of their colours
-// (2 MB, read only for those colours).
+// cells have one nearest entry for all their colours, and two bytes per cell hold it (60 KB).
+// The rest (near the greys and the other entries outside the cube, a tenth of the cells) keep
+// a byte for each of their colours (2 MB, read only for those colours), and their two bytes
+// say which of these cells they are, so that a colour's byte is found by two look-ups.
 #pragma once
 
 #include <cstddef>
@@ -31,14 +31,14 @@ public:
     static constexpr int CellIndex(int red, int green, int blue) {
         return (CellOf(red) * kCellsPerChannel + CellOf(green)) * kCellsPerChannel + CellOf(blue);
     }
-    // A cell's byte when the cell needs its list: entry 255 repeats white (225), which is
-    // never the nearest entry of any colour because ties go to the lower index.
+    // A cell's entry when the cell needs its list: kListed and above, the listed cell's
+    // number added. Entry 255 repeats white (225), which is never the nearest entry of any
+    // colour because ties go to the lower index.
     static constexpr std::uint8_t kListed = 255;
 
     std::uint8_t Nearest(std::uint8_t red, std::uint8_t green, std::uint8_t blue) const {
-        const int cell = CellIndex(red, green, blue);
-        const std::uint8_t answer = cells_[std::size_t(cell)];
-        return answer != kListed ? answer : NearestInListedCell(cell, red, green, blue);
+        const std::uint16_t entry = cells_[std::size_t(CellIndex(red, green, blue))];
+        return entry < kListed ? std::uint8_t(entry) : NearestInListedCell(entry, red, green, blue);
     }
 
     // count pixels of 4 bytes (blue, green, red, unused) to halftone indices.
@@ -54,9 +54,9 @@ public:
     // How many cells need their list (for benchmarks).
     std::size_t ListedCellCount() const;
 
-    // One byte per cell, kListed where the list decides; readable 3 bytes past the end so
-    // that 32-bit gathers may read any cell.
-    const std::uint8_t* Cells() const { return cells_.data(); }
+    // Each cell's entry: its one answer, or kListed and above where the list decides;
+    // readable 2 bytes past the end so that 32-bit gathers may read any cell.
+    const std::uint16_t* Cells() const { return cells_.data(); }
     // The palette's cube has 6 levels per channel, 51 apart: a channel value's level is the
     // nearest one, and a level's values lie 25 either side of it. Every cell lies in one
     // level along each channel.
@@ -75,14 +75,12 @@ public:
     static constexpr std::size_t kListedCellBytes = 9 * 9 * 9;
     // A channel value's offset from its cell's first value.
     static constexpr int OffsetInCell(int v) { return v - FirstOf(CellOf(v)); }
-    // The nearest entry for a colour of a listed cell.
-    std::uint8_t NearestInListedCell(int cell, int red, int green, int blue) const {
+    // The nearest entry for a colour of a listed cell, by the cell's entry.
+    std::uint8_t NearestInListedCell(std::uint16_t entry, int red, int green, int blue) const {
         const std::size_t colour = std::size_t((OffsetInCell(red) * 9 + OffsetInCell(green)) * 9 + OffsetInCell(blue));
-        return listedColours_[listed_[std::size_t(cell)] + colour];
+        return listedColours_[std::size_t(entry - kListed) * kListedCellBytes + colour];
     }
-    // For the vector kernels: per cell, where a listed cell's bytes start in ListedColours().
-    const std::uint32_t* ListedCellStarts() const { return listed_.data(); }
-    // The listed cells' bytes; readable 3 bytes past the end.
+    // The listed cells' bytes, in the order of their numbers; readable 3 bytes past the end.
     const std::uint8_t* ListedColours() const { return listedColours_.data(); }
 
 private:
@@ -90,9 +88,7 @@ private:
 
     static constexpr std::size_t kCellCount = std::size_t(kCellsPerChannel) * kCellsPerChannel * kCellsPerChannel;
 
-    std::vector<std::uint8_t> cells_;
+    std::vector<std::uint16_t> cells_;
     std::uint8_t levelAnswers_[kLevels * kLevels * kLevels];
-    // Per listed cell, where its bytes start in listedColours_.
-    std::vector<std::uint32_t> listed_;
     std::vector<std::uint8_t> listedColours_;
 };

@@ -87,9 +87,9 @@ private:
             return;
         }
         const int r = Table::CellOf(red), g = Table::CellOf(green), b = Table::CellOf(blue);
-        const std::uint8_t cellAnswer = table.Cells()[Table::CellIndex(red, green, blue)];
-        if (cellAnswer != Table::kListed) {
-            boxAnswer = cellAnswer;
+        const std::uint16_t cellEntry = table.Cells()[Table::CellIndex(red, green, blue)];
+        if (cellEntry < Table::kListed) {
+            boxAnswer = std::uint8_t(cellEntry);
             boxLow = Bytes(Table::FirstOf(r), Table::FirstOf(g), Table::FirstOf(b));
             boxHigh = Bytes(Table::LastOf(r), Table::LastOf(g), Table::LastOf(b));
             return;
@@ -110,7 +110,7 @@ void MapListedPixels(const Table& table, const std::uint8_t* bgrx, std::uint8_t*
     for (; lanes; lanes &= lanes - 1) {
         const int k = __builtin_ctz(lanes);
         const std::uint8_t* p = bgrx + 4 * k;
-        indices[k] = table.NearestInListedCell(Table::CellIndex(p[2], p[1], p[0]), p[2], p[1], p[0]);
+        indices[k] = table.Nearest(p[2], p[1], p[0]);
     }
 }
 
@@ -135,7 +135,7 @@ __attribute__((target("avx2"))) inline __m256i OffsetsInCells(__m256i values, __
 }
 
 // The answers of the listed pixels among eight (`lanes` all ones), as for sixteen below.
-__attribute__((target("avx2"))) inline __m256i ListedAnswers(const Table& table, __m256i lanes, __m256i cell,
+__attribute__((target("avx2"))) inline __m256i ListedAnswers(const Table& table, __m256i lanes, __m256i entry,
                                                             const __m256i (&values)[3], const __m256i (&cells)[3]) {
     const __m256i nine = _mm256_set1_epi32(9);
     const __m256i colour = _mm256_add_epi32(
@@ -144,8 +144,8 @@ __attribute__((target("avx2"))) inline __m256i ListedAnswers(const Table& table,
                            nine),
         OffsetsInCells(values[2], cells[2]));
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i start =
-        _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(table.ListedCellStarts()), cell, lanes, 4);
+    const __m256i start = _mm256_mullo_epi32(_mm256_sub_epi32(entry, _mm256_set1_epi32(Table::kListed)),
+                                             _mm256_set1_epi32(int(Table::kListedCellBytes)));
     const __m256i bytes = _mm256_mask_i32gather_epi32(zero, reinterpret_cast<const int*>(table.ListedColours()),
                                                       _mm256_add_epi32(start, colour), lanes, 1);
     return _mm256_and_si256(bytes, _mm256_set1_epi32(0xFF));
@@ -159,17 +159,17 @@ __attribute__((target("avx2"))) inline bool AllBetween(__m256i values, __m256i l
 }
 
 // Eight pixels at a time: from the recent answers when they cover the eight, otherwise the
-// cell numbers come from vector arithmetic and the cells' bytes from one gather from the
-// table, which stays in the first-level cache. Pixels of listed cells, rare except near
-// the greys, take their colours' bytes by two more gathers, or one by one when few.
+// cell numbers come from vector arithmetic and the cells' entries from one gather from the
+// table. Pixels of listed cells, rare except near the greys, take their colours' bytes by
+// one more gather, or one by one when few.
 __attribute__((target("avx2"))) void MapAvx2(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices,
                                             std::size_t count) {
     constexpr int n = Table::kCellsPerChannel;
     const auto* cells = reinterpret_cast<const int*>(table.Cells());
-    const __m256i lowByte = _mm256_set1_epi32(0xFF);
+    const __m256i lowByte = _mm256_set1_epi32(0xFF), lowHalf = _mm256_set1_epi32(0xFFFF);
     const __m256i colourBytes = _mm256_set1_epi32(0xFFFFFF);
     const __m256i redScale = _mm256_set1_epi32(n * n), greenScale = _mm256_set1_epi32(n);
-    const __m256i listed = _mm256_set1_epi32(Table::kListed);
+    const __m256i lastAnswer = _mm256_set1_epi32(Table::kListed - 1);
     RecentAnswers recent;
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8) {
@@ -194,12 +194,12 @@ __attribute__((target("avx2"))) void MapAvx2(const Table& table, const std::uint
         const __m256i cell = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi16(channelCells[0], redScale),
                                                                _mm256_mullo_epi16(channelCells[1], greenScale)),
                                               channelCells[2]);
-        __m256i answer = _mm256_and_si256(_mm256_i32gather_epi32(cells, cell, 1), lowByte);
-        const __m256i inListedCells = _mm256_cmpeq_epi32(answer, listed);
+        __m256i answer = _mm256_and_si256(_mm256_i32gather_epi32(cells, cell, 2), lowHalf);
+        const __m256i inListedCells = _mm256_cmpgt_epi32(answer, lastAnswer);
         const auto listedLanes = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(inListedCells)));
         const bool fewListed = FewListed(listedLanes, 8);
         if (!fewListed)
-            answer = _mm256_blendv_epi8(answer, ListedAnswers(table, inListedCells, cell, values, channelCells), inListedCells);
+            answer = _mm256_blendv_epi8(answer, ListedAnswers(table, inListedCells, answer, values, channelCells), inListedCells);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(indices + i), LowBytes(answer));
         if (fewListed) MapListedPixels(table, bgrx + 4 * i, indices + i, listedLanes);
         const __m256i lastColour = _mm256_permutevar8x32_epi32(colours, _mm256_set1_epi32(7));
@@ -224,9 +224,9 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i OffsetsInCells(__m512
     return _mm512_sub_epi32(values, first);
 }
 
-// The answers of the listed pixels among sixteen: where each one's cell keeps its bytes,
-// then its colour's byte there, by two gathers for all of them.
-__attribute__((target("avx512f,avx512bw"))) inline __m512i ListedAnswers(const Table& table, __mmask16 lanes, __m512i cell,
+// The answers of the listed pixels among sixteen, by their cells' entries: their colours'
+// bytes by one gather for all of them.
+__attribute__((target("avx512f,avx512bw"))) inline __m512i ListedAnswers(const Table& table, __mmask16 lanes, __m512i entry,
                                                                         const __m512i (&values)[3], const __m512i (&cells)[3]) {
     const __m512i nine = _mm512_set1_epi32(9);
     const __m512i colour = _mm512_add_epi32(
@@ -235,7 +235,8 @@ __attribute__((target("avx512f,avx512bw"))) inline __m512i ListedAnswers(const T
                            nine),
         OffsetsInCells(values[2], cells[2]));
     const __m512i zero = _mm512_setzero_si512();
-    const __m512i start = _mm512_mask_i32gather_epi32(zero, lanes, cell, table.ListedCellStarts(), 4);
+    const __m512i start = _mm512_mullo_epi32(_mm512_sub_epi32(entry, _mm512_set1_epi32(Table::kListed)),
+                                             _mm512_set1_epi32(int(Table::kListedCellBytes)));
     const __m512i bytes =
         _mm512_mask_i32gather_epi32(zero, lanes, _mm512_add_epi32(start, colour), table.ListedColours(), 1);
     return _mm512_and_si512(bytes, _mm512_set1_epi32(0xFF));
@@ -246,7 +247,7 @@ __attribute__((target("avx512f,avx512bw"))) void MapAvx512(const Table& table, c
                                                           std::uint8_t* indices, std::size_t count) {
     constexpr int n = Table::kCellsPerChannel;
     const auto* cells = reinterpret_cast<const int*>(table.Cells());
-    const __m512i lowByte = _mm512_set1_epi32(0xFF);
+    const __m512i lowByte = _mm512_set1_epi32(0xFF), lowHalf = _mm512_set1_epi32(0xFFFF);
     const __m512i colourBytes = _mm512_set1_epi32(0xFFFFFF);
     const __m512i redScale = _mm512_set1_epi32(n * n), greenScale = _mm512_set1_epi32(n);
     const __m512i listed = _mm512_set1_epi32(Table::kListed);
@@ -274,10 +275,10 @@ __attribute__((target("avx512f,avx512bw"))) void MapAvx512(const Table& table, c
         const __m512i cell = _mm512_add_epi32(_mm512_add_epi32(_mm512_mullo_epi16(channelCells[0], redScale),
                                                                _mm512_mullo_epi16(channelCells[1], greenScale)),
                                               channelCells[2]);
-        __m512i answer = _mm512_and_si512(_mm512_i32gather_epi32(cell, cells, 1), lowByte);
-        const __mmask16 inListedCells = _mm512_cmpeq_epi32_mask(answer, listed);
+        __m512i answer = _mm512_and_si512(_mm512_i32gather_epi32(cell, cells, 2), lowHalf);
+        const __mmask16 inListedCells = _mm512_cmpge_epi32_mask(answer, listed);
         if (inListedCells)
-            answer = _mm512_mask_mov_epi32(answer, inListedCells, ListedAnswers(table, inListedCells, cell, values, channelCells));
+            answer = _mm512_mask_mov_epi32(answer, inListedCells, ListedAnswers(table, inListedCells, answer, values, channelCells));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(indices + i), _mm512_cvtepi32_epi8(answer));
         const __mmask16 others = _mm512_cmpneq_epi32_mask(colours, _mm512_permutexvar_epi32(lastLane, colours));
         const __mmask16 changes = _mm512_cmpneq_epi32_mask(colours, _mm512_alignr_epi32(colours, colours, 1)) & 0x7FFF;
