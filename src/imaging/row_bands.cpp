@@ -1,5 +1,7 @@
 #include "row_bands.h"
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <sched.h>
@@ -10,6 +12,8 @@ namespace {
 
 // Below this much work per picture, waking the helper costs more than it saves.
 constexpr std::size_t kSplitBytes = 256 * 1024;
+// Rows handed out at a time.
+constexpr std::int32_t kBandRows = 16;
 
 bool MayUseSecondProcessor() {
     cpu_set_t allowed;
@@ -78,9 +82,14 @@ void ForEachRowBand(std::int32_t rows, std::size_t bytesPerRow, const RowBandWor
     std::unique_lock<std::mutex> owner;
     if (helper) owner = std::unique_lock(helper->Owner(), std::try_to_lock);
     if (!owner.owns_lock()) return work(0, rows);
-    const std::int32_t half = rows / 2;
-    helper->Start([&work, half, rows] { work(half, rows); });
-    work(0, half);
+    // Both threads take bands of rows in turn until none are left, so that they end together
+    // even when the hard part of a picture (a detailed photo) lies in one half of it.
+    std::atomic<std::int32_t> next{0};
+    const auto takeBands = [&work, &next, rows] {
+        for (std::int32_t first; (first = next.fetch_add(kBandRows)) < rows;) work(first, std::min(first + kBandRows, rows));
+    };
+    helper->Start(takeBands);
+    takeBands();
     helper->Wait();
 }
 
