@@ -103,8 +103,8 @@ private:
 };
 
 // The pixels n of a block, for each bit n of `lanes`, whose cells keep a byte per colour.
-// Up to a quarter of a block's pixels are looked up so, one by one, sooner than by two
-// gathers.
+// Up to a quarter of a block's pixels are looked up so, one by one, sooner than by a
+// gather (on AVX2).
 bool FewListed(unsigned lanes, int blockPixels) { return __builtin_popcount(lanes) * 4 <= blockPixels; }
 void MapListedPixels(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices, unsigned lanes) {
     for (; lanes; lanes &= lanes - 1) {
