@@ -6,6 +6,7 @@
 #include "program_module.h"
 #include "forms/forms.h"
 #include "forms/settings_file.h"
+#include "imaging/picture_memory.h"
 #include "platform/dbus/dbus_instance_channel.h"
 #include "platform/null/null_desktop.h"
 #include "platform/wayland/wayland_desktop.h"
@@ -48,6 +49,7 @@ std::unique_ptr<IDesktop> OpenDesktop(const PlatformChoice& choice) {
 }  // namespace
 
 int PictavanRunProgram(int argc, char** argv) {
+    ShareOneHeap();
     const PlatformChoice choice = ChoosePlatform(ReadSessionEnvironment());
     if (!choice.qtPlatform.empty()) qputenv("QT_QPA_PLATFORM", choice.qtPlatform.c_str());
     const std::unique_ptr<IDesktop> desktop = OpenDesktop(choice);

@@ -7,6 +7,7 @@
 #include "imaging/bitmap.h"
 #include "imaging/picture_memory.h"
 #include "imaging/jpeg_image.h"
+#include "imaging/nearest_halftone.h"
 #include "ui/button_panel.h"
 #include "ui/cool_form.h"
 #include "ui/window_fonts.h"
@@ -215,9 +216,15 @@ void TForm1::ShowPrintKeyNoticeOnce() {
     file.UpdateFile();
 }
 
-void TForm1::RadioButton1Click() { TrackBar1->setEnabled(false); }
+void TForm1::RadioButton1Click() {
+    TrackBar1->setEnabled(false);
+    PrepareColourTable();
+}
 void TForm1::RadioButton3Click() { TrackBar1->setEnabled(false); }
-void TForm1::RadioButton4Click() { TrackBar1->setEnabled(false); }
+void TForm1::RadioButton4Click() {
+    TrackBar1->setEnabled(false);
+    PrepareColourTable();
+}
 void TForm1::RadioButton2Click() { TrackBar1->setEnabled(true); }
 
 void TForm1::TrackBar1Change() { Label7->setText(QString::number(TrackBar1->value())); }
@@ -235,6 +242,19 @@ void TForm1::Button3Click() {
     Form3->exec();
     // "Incluir ponteiro" may have changed, and the user still sees a window of ours.
     PrepareUnattendedShots();
+}
+
+// An 8-bit format chosen after the start: its colour table is made now, on a thread of its
+// own, rather than by the next shot. At the start the first shot's preparation makes it.
+void TForm1::PrepareColourTable() {
+    if (!services_.prepareFirstShot || !painted_ || colourTablePreparation_.joinable()) return;
+    colourTablePreparation_ = std::jthread([] {
+        try {
+            NearestHalftoneTable::Get();
+        } catch (const std::exception&) {
+            // The shot makes it again and reports what fails then.
+        }
+    });
 }
 
 std::optional<ShotFormat> TForm1::SelectedFormat() const {

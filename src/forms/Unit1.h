@@ -9,6 +9,7 @@
 #include "platform/window_system.h"
 #include "shot_files.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -23,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 class FirstShotPreparation;
 class QFrame;
@@ -170,11 +172,15 @@ private:
     void ReturnMemoryWhenIdle();
     // The bitmap made before the first shot becomes the work bitmap when it has this shape.
     void TakePreparedBitmap(std::int32_t width, std::int32_t height, TPixelFormat format);
-    void ShowPreview();
+    // The preview of the shot bitmap, and its showing.
+    QImage MakePreview() const;
+    void ShowPreview(const QImage& preview);
+    void PrepareColourTable();
     void FreeWorkObjects();
 
     Services services_;
     std::unique_ptr<FirstShotPreparation> firstShotPreparation_;
+    std::jthread colourTablePreparation_;
     bool shutdownStarted_ = false;
     bool painted_ = false;
     bool handlingError_ = false;

@@ -32,6 +32,15 @@ namespace {
 
 constexpr int kHideDelayMs = 25;
 constexpr int kReturnMemoryAfterMs = 10000;
+// From a shot this large (a screen above 2560 x 1440 or so), a JPEG shot gives its rows back
+// while they are compressed, as the library's copy of the picture grows: the two would
+// otherwise be held at once. Smaller shots keep theirs, so the next shot writes into warm
+// pages.
+constexpr std::size_t kGiveBackRowsFromBytes = std::size_t(16) << 20;
+
+bool GivesBackRowsWhenSaved(ShotFormat format, const TBitmap& shot) {
+    return format == ShotFormat::JPG && shot.StorageSize() >= kGiveBackRowsFromBytes;
+}
 
 TPixelFormat PixelFormatOf(ShotFormat format) {
     return format == ShotFormat::BMP256 || format == ShotFormat::GIF ? TPixelFormat::Bits8 : TPixelFormat::Bits24;
@@ -199,6 +208,7 @@ void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPi
     const std::int32_t width = SideLength(source.left, source.right), height = SideLength(source.top, source.bottom);
     const TPixelFormat format = plan.format ? PixelFormatOf(*plan.format) : ShotBitmap->PixelFormat();
     TakePreparedBitmap(width, height, format);
+    std::optional<QImage> preview;
     // Every pixel is copied from the screen, so the bitmap takes its new shape in one step.
     ShotBitmap->BeginOverwrite(width, height, format);
     const std::optional<PlacedImage> pointer =
@@ -211,9 +221,11 @@ void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPi
     } else {
         picture.CopyRect(source, *ShotBitmap);
         if (pointer) DrawMaskedImage(*ShotBitmap, pointer->x, pointer->y, pointer->image);
+        // Rows given back while saving are gone: the preview is made before.
+        if (plan.format && GivesBackRowsWhenSaved(*plan.format, *ShotBitmap)) preview = MakePreview();
         if (plan.format) SaveShot(*plan.format, plan.folder, plan.number);
     }
-    ShowPreview();
+    ShowPreview(preview ? *preview : MakePreview());
     ++ShotCount;
     Label4->setText(QString::number(ShotCount));
     EndShot();
@@ -277,7 +289,6 @@ void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optiona
     if (format == ShotFormat::JPG) {
         SetShotJpegOptions(*JpegImage, std::uint8_t(TrackBar1->value()));
         JpegImage->Assign(*ShotBitmap);
-        JpegImage->Compress();  // before the file exists, so a failed compression leaves none
     } else if (format == ShotFormat::GIF) {
         *GifSource = *ShotBitmap;
         SetShotGifOptions(*GifImage);
@@ -285,8 +296,10 @@ void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optiona
     }
     ShotFile file = CreateShotFile(folder, number, format);
     try {
+        // Compressed straight into the file, so the whole file is never held in memory; a
+        // failed compression leaves no file, as a failed write does.
         if (format == ShotFormat::JPG)
-            JpegImage->SaveToStream(*file.stream);
+            JpegImage->CompressToStream(*file.stream, GivesBackRowsWhenSaved(format, *ShotBitmap));
         else if (format == ShotFormat::GIF)
             GifImage->SaveToStream(*file.stream);
         else
@@ -329,14 +342,21 @@ void TForm1::ReturnMemoryWhenIdle() {
     memoryReturn_->start();
 }
 
-void TForm1::ShowPreview() {
+QImage TForm1::MakePreview() const {
+    if (ShotBitmap->Empty()) return QImage();
+    // Scaled to the preview's size in device pixels, so a scaled display shows it sharp.
+    const qreal scale = Image->devicePixelRatioF();
+    QImage preview = PreviewImage(*ShotBitmap, (QSizeF(Image->size()) * scale).toSize());
+    preview.setDevicePixelRatio(scale);
+    return preview;
+}
+
+void TForm1::ShowPreview(const QImage& preview) {
     if (ShotBitmap->Empty()) {
         Image->clear();
         return;
     }
-    // Scaled to the preview's size in device pixels, so a scaled display shows it sharp.
-    const qreal scale = Image->devicePixelRatioF();
-    QPixmap preview = QPixmap::fromImage(PreviewImage(*ShotBitmap, (QSizeF(Image->size()) * scale).toSize()));
-    preview.setDevicePixelRatio(scale);
-    Image->setPixmap(preview);
+    QPixmap pixmap = QPixmap::fromImage(preview);
+    pixmap.setDevicePixelRatio(preview.devicePixelRatio());
+    Image->setPixmap(pixmap);
 }

@@ -21,8 +21,7 @@ void RehearseWriters() {
     TJPEGImage jpeg;
     SetShotJpegOptions(jpeg, 100);
     jpeg.Assign(picture);
-    jpeg.Compress();
-    jpeg.SaveToStream(written);
+    jpeg.CompressToStream(written);
     picture.BeginOverwrite(kSide, kSide, TPixelFormat::Bits8);
     TGIFImage gif;
     SetShotGifOptions(gif);
@@ -38,7 +37,8 @@ FirstShotPreparation::FirstShotPreparation(std::int32_t width, std::int32_t heig
           // Nothing here is needed: whatever fails is made again by the shot, which reports
           // what still fails then.
           try {
-              NearestHalftoneTable::Get();
+              // Only the 8-bit formats look colours up; the table is 2 MB the others never read.
+              if (format == TPixelFormat::Bits8) NearestHalftoneTable::Get();
               PrepareRowBands();
               RehearseWriters();
               if (format) bitmap_.BeginOverwrite(width, height, *format);

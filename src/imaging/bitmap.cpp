@@ -139,6 +139,13 @@ void TBitmap::BeginOverwrite(std::int32_t width, std::int32_t height, TPixelForm
     height_ = height;
 }
 
+void TBitmap::GiveBackTopRows(std::int32_t rows) {
+    if (!pixels_ || rows <= 0) return;
+    // The top rows lie at the storage's end.
+    const std::size_t from = Stride() * std::size_t(height_ - std::min(rows, height_));
+    GiveBackPictureMemory(pixels_->data(), pixels_->size(), from);
+}
+
 const std::uint8_t* TBitmap::ScanLine(std::int32_t row) const {
     if (!pixels_ || row < 0 || row >= height_) return nullptr;
     return pixels_->data() + Stride() * std::size_t(height_ - 1 - row);

@@ -59,6 +59,10 @@ public:
     // not kept, so no storage is made (and filled) for the shapes in between. A size whose
     // storage cannot be made raises OutOfResourcesError and leaves the bitmap empty.
     void BeginOverwrite(std::int32_t width, std::int32_t height, TPixelFormat format);
+    // Nobody reads the top `rows` rows any more, in this bitmap or in a copy sharing its
+    // storage: the whole large pages they fill go back to the system, and read as zeros from
+    // then on. Storage smaller than a large page keeps its memory.
+    void GiveBackTopRows(std::int32_t rows);
     // The storage as a BMP file holds it: bottom row first, Stride() * Height() bytes.
     const std::uint8_t* Storage() const { return pixels_ ? pixels_->data() : nullptr; }
     std::size_t StorageSize() const { return pixels_ ? pixels_->size() : 0; }

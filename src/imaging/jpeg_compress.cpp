@@ -100,6 +100,8 @@ void WriteRows(j_compress_ptr cinfo, const JpegPicture& picture) {
         const std::uint8_t* row = picture.topRow + std::ptrdiff_t(cinfo->next_scanline) * picture.rowStep;
         JSAMPROW rows[1] = {const_cast<JSAMPROW>(row)};  // the library only reads input rows
         jpeg_write_scanlines(cinfo, rows, 1);
+        // The library converts each row into its own buffers as it takes it.
+        if (picture.rowsTaken) picture.rowsTaken(picture.rowsTakenContext, cinfo->next_scanline);
     }
 }
 

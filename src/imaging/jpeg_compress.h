@@ -7,12 +7,18 @@
 #include <cstddef>
 #include <cstdint>
 
+// Told, after each row handed to the library, how many rows from the top it has taken: it
+// has its own copy of them and reads them no more. It must not throw.
+using JpegRowsTaken = void (*)(void* context, std::uint32_t rows) noexcept;
+
 // The picture to compress: three bytes per pixel in the order blue, green, red.
 struct JpegPicture {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     const std::uint8_t* topRow = nullptr;  // the picture's top row
     std::ptrdiff_t rowStep = 0;            // bytes from a row to the row below it (negative for bottom-up storage)
+    JpegRowsTaken rowsTaken = nullptr;     // none: nobody is told
+    void* rowsTakenContext = nullptr;
 };
 
 struct JpegSettings {

@@ -4,6 +4,7 @@
 #include "jpeg_compress.h"
 #include "core/stream.h"
 
+#include <exception>
 #include <new>
 #include <stdexcept>
 
@@ -18,6 +19,56 @@ bool AppendEncoded(void* context, const std::uint8_t* bytes, std::size_t count) 
         return false;
     }
 }
+
+// The encoded bytes on their way into a stream, gathered into pieces much larger than the
+// library's, so that a file of megabytes takes a few writes.
+class StreamSink {
+public:
+    explicit StreamSink(TStream& stream) : stream_(stream) { piece_.reserve(kPieceBytes); }
+
+    static bool Append(void* context, const std::uint8_t* bytes, std::size_t count) noexcept {
+        auto& sink = *static_cast<StreamSink*>(context);
+        try {
+            if (sink.piece_.size() + count > kPieceBytes) sink.Flush();
+            sink.piece_.insert(sink.piece_.end(), bytes, bytes + count);
+            return true;
+        } catch (...) {
+            sink.failure_ = std::current_exception();
+            return false;
+        }
+    }
+
+    void Flush() {
+        stream_.WriteBuffer(piece_.data(), piece_.size());
+        piece_.clear();
+    }
+
+    // The stream's error that ended the compression, if it was one.
+    std::exception_ptr Failure() const { return failure_; }
+
+private:
+    static constexpr std::size_t kPieceBytes = std::size_t(256) << 10;
+
+    TStream& stream_;
+    std::vector<std::uint8_t> piece_;
+    std::exception_ptr failure_;
+};
+
+// Gives the rows the library has taken back to the system, a large page at a time.
+struct RowGiveBack {
+    TBitmap* bitmap;
+    std::uint32_t givenBack = 0;
+
+    static void Taken(void* context, std::uint32_t rows) noexcept {
+        auto& giveBack = *static_cast<RowGiveBack*>(context);
+        // A large page holds dozens of rows of a large screen: no need to ask after each row.
+        if (rows - giveBack.givenBack < kRowsPerAsk && rows < std::uint32_t(giveBack.bitmap->Height())) return;
+        giveBack.bitmap->GiveBackTopRows(std::int32_t(rows));
+        giveBack.givenBack = rows;
+    }
+
+    static constexpr std::uint32_t kRowsPerAsk = 32;
+};
 
 [[noreturn]] void RaiseFailure(const JpegResult& result) {
     switch (result.outcome) {
@@ -72,11 +123,16 @@ void TJPEGImage::Assign(const TBitmap& bitmap) {
     bitmap_ = bitmap;
 }
 
-void TJPEGImage::Compress() {
-    encoded_.reset();
+TBitmap TJPEGImage::Source24() const {
     // A private 24-bit form of the held bitmap; for a 24-bit bitmap this shares the storage.
     TBitmap source = bitmap_ ? *bitmap_ : TBitmap();
     source.SetPixelFormat(TPixelFormat::Bits24);
+    return source;
+}
+
+void TJPEGImage::Compress() {
+    encoded_.reset();
+    const TBitmap source = Source24();
     const TBitmap& rows = source;  // read-only: reading must not unshare the storage
 
     std::vector<std::uint8_t> encoded;
@@ -84,6 +140,25 @@ void TJPEGImage::Compress() {
     const JpegResult result = CompressJpeg(PictureOf(rows), settings, AppendEncoded, &encoded);
     if (result.outcome != JpegOutcome::Done) RaiseFailure(result);
     encoded_ = std::move(encoded);
+}
+
+void TJPEGImage::CompressToStream(TStream& stream, bool giveBackRows) {
+    encoded_.reset();
+    TBitmap source = Source24();
+    const TBitmap& rows = source;  // read-only: reading must not unshare the storage
+    JpegPicture picture = PictureOf(rows);
+    RowGiveBack giveBack{&source};
+    if (giveBackRows) {
+        picture.rowsTaken = RowGiveBack::Taken;
+        picture.rowsTakenContext = &giveBack;
+    }
+
+    StreamSink sink(stream);
+    const JpegSettings settings{quality_, progressive_, greyOnly_};
+    const JpegResult result = CompressJpeg(picture, settings, StreamSink::Append, &sink);
+    if (sink.Failure()) std::rethrow_exception(sink.Failure());
+    if (result.outcome != JpegOutcome::Done) RaiseFailure(result);
+    sink.Flush();
 }
 
 void TJPEGImage::SaveToStream(TStream& stream) {

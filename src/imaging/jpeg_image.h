@@ -1,5 +1,6 @@
 // The JPEG writer: holds a copy of a bitmap and the settings, compresses it with libjpeg
-// into a JFIF file in memory and writes that file out in one write.
+// into a JFIF file in memory and writes that file out in one write, or compresses it
+// straight into a stream.
 #pragma once
 
 #include "bitmap.h"
@@ -53,6 +54,13 @@ public:
     // The complete JPEG file, or nullptr before Compress.
     const std::vector<std::uint8_t>* EncodedData() const { return encoded_ ? &*encoded_ : nullptr; }
 
+    // Compresses the held bitmap as Compress does, straight into `stream` in pieces of a few
+    // hundred kilobytes, with no copy of the whole file in memory; no encoded data is kept.
+    // With `giveBackRows`, the held bitmap's rows go back to the system as the library takes
+    // them (TBitmap::GiveBackTopRows): the picture, in every copy sharing its storage, is
+    // then read no more. Raises as Compress does, and as the stream does for a failed write.
+    void CompressToStream(TStream& stream, bool giveBackRows = false);
+
     // Compresses first if needed, then writes the whole file in one write; a short write
     // raises StreamWriteError.
     void SaveToStream(TStream& stream);
@@ -62,6 +70,8 @@ public:
 
 private:
     void Changed();
+    // A 24-bit form of the held bitmap, sharing its storage (an empty one when none is held).
+    TBitmap Source24() const;
 
     std::uint8_t quality_ = 90;
     bool progressive_ = false;

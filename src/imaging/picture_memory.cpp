@@ -1,5 +1,6 @@
 #include "picture_memory.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <malloc.h>
@@ -30,10 +31,21 @@ void FreePictureMemory(void* memory, std::size_t bytes) {
         std::free(memory);
 }
 
+void GiveBackPictureMemory(void* memory, std::size_t bytes, std::size_t from) {
+    if (bytes < kLargePage || from >= bytes) return;
+    // The block was asked for in whole large pages, so its last one may go whole.
+    const auto start = reinterpret_cast<std::uintptr_t>(memory);
+    const std::uintptr_t first = RoundedToLargePages(start + from);
+    const std::uintptr_t end = start + RoundedToLargePages(bytes);
+    if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
 void KeepFreedMemory() {
     // Larger blocks are always mapped on their own and unmapped when freed.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
+
+void ShareOneHeap() { mallopt(M_ARENA_MAX, 1); }
 
 void ReturnFreeMemory() { malloc_trim(0); }

@@ -1,6 +1,7 @@
 // The road of a shot through the real program: a known picture on the screen, Print, and the
 // file read back by an independent decoder and compared with the picture pixel by pixel.
 #include "decoded_shot.h"
+#include "desktop_watch.h"
 #include "known_picture.h"
 #include "program_under_test.h"
 #include "shot_comparison.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <sstream>
 
@@ -113,6 +115,66 @@ TEST_P(ShotFormat, WholeScreenHoldsThePictureOnTheScreen) {
 
 INSTANTIATE_TEST_SUITE_P(E2e, ShotFormat, testing::Values(kBmp256, kBmpTrue, kGif, kJpg),
                          [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.key); });
+
+// The preview's place in the main window and its size, in pixels of an unscaled screen.
+constexpr int kPreviewLeft = 127 + 8, kPreviewTop = 45 + 24, kPreviewWidth = 267, kPreviewHeight = 200;
+
+// The preview pixels whose area of the shot lies in the known picture (the rest of the
+// screen may be too dark to tell from a black preview), by their index in the preview, and
+// each one's colour: the mean of the shot's pixels in its area.
+std::map<std::size_t, std::uint32_t> ShrunkPicture(const DecodedShot& shot) {
+    std::map<std::size_t, std::uint32_t> shrunk;
+    for (int py = 0; py < kPreviewHeight; ++py)
+        for (int px = 0; px < kPreviewWidth; ++px) {
+            const int left = px * shot.width / kPreviewWidth, right = (px + 1) * shot.width / kPreviewWidth;
+            const int top = py * shot.height / kPreviewHeight, bottom = (py + 1) * shot.height / kPreviewHeight;
+            if (left < kPictureArea.left || top < kPictureArea.top || right > kPictureArea.right ||
+                bottom > kPictureArea.bottom)
+                continue;
+            std::uint64_t sum[3] = {0, 0, 0};
+            for (int y = top; y < bottom; ++y)
+                for (int x = left; x < right; ++x)
+                    for (int c = 0; c < 3; ++c) sum[c] += (shot.Rgb(x, y) >> (16 - 8 * c)) & 0xFF;
+            const std::uint64_t count = std::uint64_t(right - left) * std::uint64_t(bottom - top);
+            shrunk[std::size_t(py * kPreviewWidth + px)] =
+                std::uint32_t(sum[0] / count << 16 | sum[1] / count << 8 | sum[2] / count);
+        }
+    return shrunk;
+}
+
+// The mean difference of the channels of `shown` (the whole preview) from `expected`.
+double MeanDifference(const std::vector<std::uint32_t>& shown, const std::map<std::size_t, std::uint32_t>& expected) {
+    if (shown.size() != std::size_t(kPreviewWidth * kPreviewHeight) || expected.empty()) return 255;
+    std::uint64_t total = 0;
+    for (const auto& [at, colour] : expected)
+        for (int shift : {16, 8, 0})
+            total += std::uint64_t(std::abs(int((shown[at] >> shift) & 0xFF) - int((colour >> shift) & 0xFF)));
+    return double(total) / double(3 * expected.size());
+}
+
+// A JPEG shot of a large screen hands its rows back to the system while they are
+// compressed: its preview, made before, must still show the shot. (Run on a large screen as
+// well as on the usual one.)
+TEST_F(ShotTest, PreviewShowsTheJpegShot) {
+    const std::optional<WindowId> main = StartProgram(Settings(kJpg, "Full", program_.Folder()));
+    ASSERT_TRUE(main);
+    const std::string file = program_.Folder() + "shot0000.JPG";
+    ASSERT_TRUE(Shoot(file));
+    const DecodedShot shot = DecodeShotFile(file);
+    ASSERT_EQ(shot.error, "");
+    const std::map<std::size_t, std::uint32_t> expected = ShrunkPicture(shot);
+    ASSERT_GT(MeanDifference(std::vector<std::uint32_t>(kPreviewWidth * kPreviewHeight, 0), expected), 20)
+        << "the picture is too dark to tell a black preview from the shot";
+
+    const WindowGeometry window = GeometryOf(*main);
+    const TRect preview{int(window.x) + kPreviewLeft, int(window.y) + kPreviewTop,
+                        int(window.x) + kPreviewLeft + kPreviewWidth, int(window.y) + kPreviewTop + kPreviewHeight};
+    double difference = 255;
+    // Shrunk by the program's rule and by this one, from the file and from the picture: a
+    // few levels apart at most.
+    EXPECT_TRUE(PollUntil([&] { return (difference = MeanDifference(ScreenPixelsIn(preview), expected)) < 6; }))
+        << "the preview differs from the shot by " << difference << " levels on average";
+}
 
 }  // namespace
 }  // namespace e2e

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -413,6 +414,57 @@ TEST(JpegImage, ChangingADisplaySettingDropsTheHeldBitmap) {
     // With no bitmap held, a compression gives an empty file.
     jpeg.Compress();
     EXPECT_TRUE(jpeg.EncodedData()->empty());
+}
+
+// Colours from a hash of the place, as a photo's noise: a file of megabytes.
+std::uint32_t Noise(int x, int y) {
+    std::uint32_t h = std::uint32_t(x) * 0x9E3779B1u ^ std::uint32_t(y) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return (h ^ h >> 12) & 0xFFFFFF;
+}
+
+bool AllZero(const std::uint8_t* bytes, std::size_t count) {
+    return std::all_of(bytes, bytes + count, [](std::uint8_t b) { return b == 0; });
+}
+
+// Straight into a stream, in pieces, the file has the bytes the in-memory file has, also
+// when the rows go back to the system as the library takes them: a row given back before the
+// library read it would change the bytes. Given back, the picture is gone from the shot that
+// shared its storage.
+TEST(JpegImage, CompressedIntoAStreamTheFileIsTheSame) {
+    constexpr int kWidth = 1500, kHeight = 1000;  // 4.5 MB of rows: whole large pages
+    const std::vector<std::uint8_t> expected = Encode(Bitmap24(kWidth, kHeight, Noise), 100);
+    ASSERT_GT(expected.size(), std::size_t(1) << 20) << "the file should take several pieces";
+    for (bool giveBack : {false, true}) {
+        SCOPED_TRACE(giveBack ? "rows given back" : "rows kept");
+        const TBitmap shot = Bitmap24(kWidth, kHeight, Noise);
+        TJPEGImage jpeg;
+        PrepareAsPipeline(jpeg, shot, 100);
+        TMemoryStream out;
+        jpeg.CompressToStream(out, giveBack);
+        EXPECT_TRUE(out.Bytes() == expected) << out.Bytes().size() << " bytes, not " << expected.size();
+        EXPECT_EQ(jpeg.EncodedData(), nullptr);
+        EXPECT_EQ(AllZero(shot.Storage(), shot.StorageSize()), giveBack);
+    }
+}
+
+TEST(JpegImage, CompressedIntoAStreamErrorsAreRaised) {
+    TJPEGImage jpeg;
+    PrepareAsPipeline(jpeg, Bitmap24(600, 400, Noise), 100);
+    // A full disk: the write's error, not a shorter file reported as written.
+    TFileStream full("/dev/full", TFileStream::Mode::CreateOrTruncate);
+    EXPECT_THROW(jpeg.CompressToStream(full), StreamWriteError);
+
+    PrepareAsPipeline(jpeg, Bitmap24(70000, 1, [](int, int) { return 0x808080u; }), 75);
+    TMemoryStream out;
+    try {
+        jpeg.CompressToStream(out);
+        FAIL() << "no error";
+    } catch (const JPEGError& e) {
+        EXPECT_EQ(e.MessageCode(), 41);  // JERR_IMAGE_TOO_BIG
+    }
+    EXPECT_TRUE(out.Bytes().empty());
 }
 
 // libjpeg-turbo's own command-line compressor with the writer's settings is an independent
