@@ -15,6 +15,7 @@ build=$root/build
 if [[ ${1:-} == --build ]]; then build=$2; shift 2; fi
 
 kb() { awk -v key="$1:" '$1 == key {print $2}' "/proc/$2/status" 2>/dev/null; }
+whole() { [[ $1 != *.JPG || $(tail -c 2 "$1" | od -An -tx1 | tr -d ' \n') == ffd9 ]]; }
 
 # On the desktop this script was started on: one program per format, each in a fresh folder.
 measure_here() {
@@ -32,9 +33,13 @@ measure_here() {
     sleep 3
     idle=$(kb VmRSS "$pid")
     for _ in $(seq 900); do compgen -G "$dir/shot*" >/dev/null && break; sleep 0.05; done
-    # The file written whole (its size steady), then the program idle again.
+    # The file written whole (its size steady; a JPEG, written in pieces as it is compressed,
+    # up to its end marker), then the program idle again.
     local last=-1 now
-    while now=$(stat -c %s "$dir"/shot* 2>/dev/null | head -1) && [[ $now != "$last" ]]; do last=$now; sleep 0.5; done
+    while now=$(stat -c %s "$dir"/shot* 2>/dev/null | head -1) && [[ $now != "$last" ]] || ! whole "$dir"/shot*; do
+      last=$now
+      sleep 0.5
+    done
     sleep 12
     peak=$(kb VmHWM "$pid")
     after=$(kb VmRSS "$pid")
