@@ -69,9 +69,13 @@ ShotObjects& Objects() {
     return objects;
 }
 
+// The pipeline's JPEG shot gives its rows back as they are compressed from a shot of 16 MB on.
+bool GivesBackRows(int width, int height) { return std::size_t(width) * std::size_t(height) * 3 >= (std::size_t(16) << 20); }
+
 // One shot as the pipeline takes it: size, pixel format, copy, encode, file. A GIF file is
-// written while its rows are converted, as the pipeline does it.
-void TakeShot(Format format, int width, int height, const std::string& path) {
+// written while its rows are converted, as the pipeline does it; a JPEG file as it is
+// compressed. `keepRows`: a JPEG shot keeps its rows, whatever its size.
+void TakeShot(Format format, int width, int height, const std::string& path, bool keepRows = false) {
     ShotObjects& o = Objects();
     o.shotBitmap.SetWidth(width);
     o.shotBitmap.SetHeight(height);
@@ -100,11 +104,10 @@ void TakeShot(Format format, int width, int height, const std::string& path) {
         o.jpegImage.SetProgressive(true);
         o.jpegImage.SetDisplaySpeed(TJPEGPerformance::jpBestQuality);
         o.jpegImage.Assign(o.shotBitmap);
-        o.jpegImage.Compress();
     }
     TFileStream file(path, TFileStream::Mode::CreateOrTruncate);
     if (format == Format::JPG)
-        o.jpegImage.SaveToStream(file);
+        o.jpegImage.CompressToStream(file, !keepRows && GivesBackRows(width, height));
     else
         o.shotBitmap.SaveToStream(file);
 }
@@ -122,12 +125,12 @@ void BM_Floor(benchmark::State& state) {
     }, kRunsPerIteration);
 }
 
-void BM_Shot(benchmark::State& state, Format format) {
+void BM_Shot(benchmark::State& state, Format format, bool keepRows = false) {
     const int width = int(state.range(0)), height = int(state.range(1));
     if (!Prepare(state, width, height)) return;
     const std::string path = BenchFile("shot");
-    TakeShot(format, width, height, path);  // the first shot makes the colour table
-    TimeBestOf(state, [&] { TakeShot(format, width, height, path); }, kRunsPerIteration);
+    TakeShot(format, width, height, path, keepRows);  // the first shot makes the colour table
+    TimeBestOf(state, [&] { TakeShot(format, width, height, path, keepRows); }, kRunsPerIteration);
 }
 
 void BM_JpegCompressAlone(benchmark::State& state) {
@@ -171,6 +174,7 @@ void RegisterForSize(const BenchSize& size) {
             {"BM_ShotBMP256", [](benchmark::State& s) { BM_Shot(s, Format::BMP256); }},
             {"BM_ShotGIF", [](benchmark::State& s) { BM_Shot(s, Format::GIF); }},
             {"BM_ShotJPG", [](benchmark::State& s) { BM_Shot(s, Format::JPG); }},
+            {"BM_ShotJPG_RowsKept", [](benchmark::State& s) { BM_Shot(s, Format::JPG, true); }},
             {"BM_JpegCompressAlone", BM_JpegCompressAlone},
             {"BM_ScrotJpeg", BM_ScrotJpeg},
         },
@@ -199,6 +203,8 @@ int main(int argc, char** argv) {
                 {"GIF shot / scrot -q 100 JPEG process " + size, name("BM_ShotGIF"), name("BM_ScrotJpeg"), 1.0},
                 {"JPG shot / (JPEG compression alone + floor) " + size, name("BM_ShotJPG"), name("BM_JpegCompressAlone"),
                  1.1, name("BM_Floor")},
+                // The shot after one that gave its rows back writes into fresh pages.
+                {"JPG shot / the same keeping its rows " + size, name("BM_ShotJPG"), name("BM_ShotJPG_RowsKept"), 1.05},
             };
         });
     const int result = RunBenchmarksWithRatios(ratios);
