@@ -7,6 +7,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -259,4 +260,47 @@ TEST(Bitmap, OverwriteInANewShapeTakesOneFreshStorage) {
     same.BeginOverwrite(4, 4, TPixelFormat::Bits8);
     EXPECT_EQ(same.Storage(), storage);
     EXPECT_THROW(same.BeginOverwrite(4, 2000000000, TPixelFormat::Bits24), OutOfResourcesError);
+}
+
+// Rows given back read as zeros, a whole 2 MB page at a time: rows lower down, and the rows
+// of a bitmap too small for a large page (its memory is not the bitmap's alone), keep their
+// pixels.
+TEST(Bitmap, GivingBackTopRowsFreesOnlyWholeLargePagesOfThem) {
+    constexpr std::size_t kLargePage = std::size_t(2) << 20;
+    auto filled = [](int width, int height) {
+        TBitmap b = MakeBitmap(width, height, TPixelFormat::Bits24);
+        for (int y = 0; y < height; ++y) std::memset(b.ScanLine(y), 0x5A, std::size_t(width) * 3);
+        return b;
+    };
+    auto rowIsZero = [](const TBitmap& b, int y) {
+        const std::uint8_t* row = b.ScanLine(y);
+        return std::all_of(row, row + std::size_t(b.Width()) * 3, [](std::uint8_t v) { return v == 0; });
+    };
+    auto rowIsKept = [](const TBitmap& b, int y) {
+        const std::uint8_t* row = b.ScanLine(y);
+        return std::all_of(row, row + std::size_t(b.Width()) * 3, [](std::uint8_t v) { return v == 0x5A; });
+    };
+
+    TBitmap small = filled(300, 200);  // 180 KB
+    small.GiveBackTopRows(200);
+    for (int y = 0; y < 200; ++y) ASSERT_TRUE(rowIsKept(small, y)) << y;
+
+    // 2000 rows of 6000 bytes, bottom row first: 12 MB in six large pages.
+    constexpr int kHeight = 2000, kGivenBack = 300;
+    TBitmap large = filled(2000, kHeight);
+    const TBitmap copy = large;  // shares the storage
+    large.GiveBackTopRows(kGivenBack);
+    const std::size_t stride = large.Stride();
+    // The first large page boundary at or after the given-back rows' start in the storage.
+    const std::size_t boundary = (stride * (kHeight - kGivenBack) + kLargePage - 1) / kLargePage * kLargePage;
+    for (int y = 0; y < kHeight; ++y) {
+        const std::size_t start = stride * std::size_t(kHeight - 1 - y);  // the row's place in the storage
+        if (start >= boundary) {
+            EXPECT_TRUE(rowIsZero(copy, y)) << "row " << y;
+        } else if (start + stride <= boundary) {
+            EXPECT_TRUE(rowIsKept(copy, y)) << "row " << y;
+        }
+    }
+    EXPECT_TRUE(rowIsZero(copy, 0));
+    EXPECT_TRUE(rowIsKept(copy, kGivenBack));
 }
