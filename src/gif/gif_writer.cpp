@@ -2,6 +2,9 @@
 
 #include "core/stream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 constexpr std::size_t kBufferBytes = std::size_t(256) * 256;
 }
@@ -9,6 +12,17 @@ constexpr std::size_t kBufferBytes = std::size_t(256) * 256;
 TGIFWriter::TGIFWriter(TStream& stream) : stream_(stream), buffer_(new std::uint8_t[kBufferBytes]) {
     static_assert(kBufferBytes == std::size_t(kBlockBytes) * kBlocksPerWrite);
     StartBlock(buffer_.get());
+}
+
+void TGIFWriter::Write(const std::uint8_t* bytes, std::size_t count) {
+    while (count > 0) {
+        const std::size_t room = std::min(count, std::size_t(blockEnd_ - next_));
+        std::memcpy(next_, bytes, room);
+        next_ += room;
+        bytes += room;
+        count -= room;
+        if (next_ == blockEnd_) CloseBlock();
+    }
 }
 
 void TGIFWriter::CloseBlock() {

@@ -1,9 +1,11 @@
 // Cuts the LZW byte stream into GIF data sub-blocks: a length byte and up to 255 data
 // bytes each. The file stream does no buffering of its own and a noisy screen gives
 // megabytes of data, so whole sub-blocks are gathered back to back and reach the output
-// many at a time: one write per 256 bytes cost more than the compression itself.
+// many at a time: one write per 256 bytes cost more than the compression itself. The bytes
+// come in runs (the packed codes of many pixels), and are copied in a block's room at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -15,10 +17,7 @@ public:
     TGIFWriter(const TGIFWriter&) = delete;
     TGIFWriter& operator=(const TGIFWriter&) = delete;
 
-    void Write(std::uint8_t byte) {
-        *next_++ = byte;
-        if (next_ == blockEnd_) CloseBlock();
-    }
+    void Write(const std::uint8_t* bytes, std::size_t count);
     // Writes the last, partly filled sub-block, if any, after the gathered ones; raises
     // StreamWriteError.
     void Release();

@@ -5,6 +5,8 @@
 #include "core/stream.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 
 void TGIFEncoder::Encode(TStream& stream, int bitsPerPixel, std::int32_t width, std::int32_t height,
@@ -35,67 +37,120 @@ void TGIFEncoder::Encode(TStream& stream, int bitsPerPixel, std::int32_t width, 
     bitBucket_ = 0;
     bucketFill_ = 0;
 
+    codes_ = std::make_unique_for_overwrite<std::uint16_t[]>(kCodesPerChunk);
+    codeCount_ = 0;
+
     TGIFWriter writer(stream);
     writer_ = &writer;
     try {
         if (rows.top && width > 0 && height > 0) Compress();
     } catch (const GIFException&) {
+        PackCodes(false);
         writer.ReleaseCompleteBlocks();
         throw;
     }
     Output(endCode_);
+    PackCodes(true);
     writer.Release();
     writer_ = nullptr;
+    codes_.reset();
 
     const std::uint8_t blockTerminator = 0;
     stream.WriteBuffer(&blockTerminator, 1);
 }
 
-void TGIFEncoder::PackBits(int code) {
-    // Bits above the fill count are always 0 here (the bucket only ever shifts right after
-    // it was filled), so the new code can simply be or-ed in above them.
-    bitBucket_ |= std::uint32_t(code) << bucketFill_;
-    bucketFill_ += codeSize_;
-    while (bucketFill_ >= 8) {
-        writer_->Write(std::uint8_t(bitBucket_));
-        bitBucket_ >>= 8;
-        bucketFill_ -= 8;
+namespace {
+
+void PutWord(std::uint8_t* at, std::uint32_t word) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &word, 4);
+    } else {
+        for (int i = 0; i < 4; ++i) at[i] = std::uint8_t(word >> (8 * i));
     }
-    if (code == endCode_) {
-        while (bucketFill_ > 0) {
-            writer_->Write(std::uint8_t(bitBucket_));
-            bitBucket_ >>= 8;
-            bucketFill_ -= 8;
+}
+
+}  // namespace
+
+void TGIFEncoder::PackCodes(bool last) {
+    // At most 12 bits a code, and room for the bucket's last word.
+    std::uint8_t bytes[kCodesPerChunk * 12 / 8 + 8];
+    std::uint8_t* out = bytes;
+    // Locals: the byte stores below may alias any member, and would make it be reloaded.
+    const std::uint16_t* const codes = codes_.get();
+    const int count = codeCount_;
+    // Bits above the fill count are always 0 (the bucket only shifts right once filled).
+    std::uint64_t bucket = bitBucket_;
+    int fill = bucketFill_;
+    for (int i = 0; i < count; ++i) {
+        bucket |= std::uint64_t(codes[i] & 0xFFF) << fill;
+        fill += codes[i] >> kWidthShift;
+        if (fill >= 32) {
+            PutWord(out, std::uint32_t(bucket));
+            out += 4;
+            bucket >>= 32;
+            fill -= 32;
         }
-        bucketFill_ = 0;
     }
+    for (; fill >= 8 || (last && fill > 0); fill -= 8) {
+        *out++ = std::uint8_t(bucket);
+        bucket >>= 8;
+    }
+    bitBucket_ = std::uint32_t(bucket);
+    bucketFill_ = std::max(fill, 0);
+    codeCount_ = 0;
+    writer_->Write(bytes, std::size_t(out - bytes));
 }
 
 void TGIFEncoder::ColorNotInTable() { throw GIFException("Color not in color table"); }
 
 void TLZWEncoder::Output(int code) {
-    PackBits(code);
+    Gather(code);
     // The width changes after the code that was written at the old one: the clear code goes
     // out at the width in force before it, and a decoder widens once the next free code no
     // longer fits.
     if (clearPending_) {
         codeSize_ = initialCodeSize_;
-        largestCode_ = (1 << codeSize_) - 1;
+        largestCode_ = LargestCodeOf(codeSize_);
         clearPending_ = false;
     } else if (nextFreeCode_ > largestCode_) {
         ++codeSize_;
-        // At 12 bits the codes stop widening; 4096 is above any code ever given out.
-        largestCode_ = codeSize_ == 12 ? 4096 : (1 << codeSize_) - 1;
+        largestCode_ = LargestCodeOf(codeSize_);
     }
 }
 
 void TLZWEncoder::Clear() {
     clearPending_ = true;
     Output(clearCode_);
+    ResetDictionary();
+    nextFreeCode_ = clearCode_ + 2;
+}
+
+void TLZWEncoder::ResetDictionary() {
     dictionary_->Clear();
     lastExtension_->fill(0);
     pairExtension_->fill(0);
-    nextFreeCode_ = clearCode_ + 2;
+}
+
+void TLZWEncoder::StoreCodeState(const CodeState& state) {
+    codeCount_ = int(state.next - codes_.get());
+    codeSize_ = state.codeSize;
+    largestCode_ = state.largestCode;
+    nextFreeCode_ = state.nextFreeCode;
+}
+
+// Output and Clear as above, with the state in registers. A chunk has room for the two codes
+// one pixel may give; it is packed when less is left.
+[[gnu::always_inline]] inline void TLZWEncoder::Put(CodeState& state, int code) {
+    *state.next++ = CodeWithWidth(code, state.codeSize);
+    if (state.nextFreeCode > state.largestCode) state.largestCode = LargestCodeOf(++state.codeSize);
+}
+
+void TLZWEncoder::PutClear(CodeState& state) {
+    *state.next++ = CodeWithWidth(clearCode_, state.codeSize);
+    state.codeSize = initialCodeSize_;
+    state.largestCode = LargestCodeOf(state.codeSize);
+    ResetDictionary();
+    state.nextFreeCode = clearCode_ + 2;
 }
 
 void TLZWEncoder::Compress() {
@@ -115,8 +170,11 @@ void TLZWEncoder::Compress() {
 
 template <bool CheckIndices>
 [[gnu::always_inline]] inline bool TLZWEncoder::Step(int& prefix, int index, THashTable& dictionary,
-                                                     std::uint32_t* lastExtension) {
-    if (CheckIndices && index >= colorCount_) ColorNotInTable();
+                                                     std::uint32_t* lastExtension, CodeState& state) {
+    if (CheckIndices && index >= colorCount_) {
+        StoreCodeState(state);
+        ColorNotInTable();
+    }
     const std::uint32_t known = lastExtension[prefix];
     if ((known & kExtensionTag) == (kExtensionFlag | std::uint32_t(index))) {
         prefix = int(known >> kExtensionCodeShift);
@@ -130,13 +188,18 @@ template <bool CheckIndices>
         prefix = code;
         return true;
     }
-    Output(prefix);
+    Put(state, prefix);
     // The free slot that the look-up ended on is where inserting the key would put it.
-    if (nextFreeCode_ <= LastCode) {
-        lastExtension[prefix] = Extension(nextFreeCode_, index);
-        dictionary.Store(slot, key, nextFreeCode_++);
+    if (state.nextFreeCode <= LastCode) {
+        lastExtension[prefix] = Extension(state.nextFreeCode, index);
+        dictionary.Store(slot, key, state.nextFreeCode++);
     } else {
-        Clear();
+        PutClear(state);
+    }
+    if (state.next >= state.packAt) [[unlikely]] {
+        StoreCodeState(state);
+        PackCodes(false);
+        state.next = codes_.get();
     }
     prefix = index;
     return false;
@@ -149,6 +212,7 @@ void TLZWEncoder::CompressPixels(THashTable& dictionary) {
     const TIndexRows rows = rows_;
     std::uint32_t* const lastExtension = lastExtension_->data();
     std::uint32_t* const pairExtension = pairExtension_->data();
+    CodeState state = LoadCodeState();
     std::int32_t finishedRows = rows.ready ? rows.ready->WaitFor(1) : height_;
     int prefix = *rows.Row(0);
     if (CheckIndices && prefix >= colorCount_) ColorNotInTable();
@@ -165,11 +229,12 @@ void TLZWEncoder::CompressPixels(THashTable& dictionary) {
                 continue;
             }
             const int from = prefix;
-            const bool firstKnown = Step<CheckIndices>(prefix, pixel[0], dictionary, lastExtension);
-            const bool secondKnown = Step<CheckIndices>(prefix, pixel[1], dictionary, lastExtension);
+            const bool firstKnown = Step<CheckIndices>(prefix, pixel[0], dictionary, lastExtension, state);
+            const bool secondKnown = Step<CheckIndices>(prefix, pixel[1], dictionary, lastExtension, state);
             if (firstKnown && secondKnown) pairExtension[from] = PairExtension(prefix, indices);
         }
-        if (pixel != end) Step<CheckIndices>(prefix, *pixel, dictionary, lastExtension);
+        if (pixel != end) Step<CheckIndices>(prefix, *pixel, dictionary, lastExtension, state);
     }
+    StoreCodeState(state);
     Output(prefix);
 }

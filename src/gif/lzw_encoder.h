@@ -47,9 +47,22 @@ protected:
     // Compresses every pixel of the frame, in buffer order.
     virtual void Compress() = 0;
 
-    // Packs the code, lowest bit first, at the current code size; the end code also
-    // pushes out the last partly filled byte (its unused high bits 0).
-    void PackBits(int code);
+    // Codes are gathered with their widths and packed many at a time: the packing then keeps
+    // its bit bucket in a register, and the matching loop stores only 16-bit words, which
+    // cannot alias its own state (a byte store could, so the compiler would keep reloading it).
+    static constexpr int kCodesPerChunk = 8192;
+    static constexpr int kWidthShift = 12;
+    static std::uint16_t CodeWithWidth(int code, int width) { return std::uint16_t(code | width << kWidthShift); }
+    // The largest code that fits the code size; 4096 at 12 bits, where the codes stop widening.
+    static int LargestCodeOf(int codeSize) { return codeSize == 12 ? 4096 : (1 << codeSize) - 1; }
+    // Appends one code at the current code size, packing the gathered codes when they fill a chunk.
+    void Gather(int code) {
+        codes_[std::size_t(codeCount_++)] = CodeWithWidth(code, codeSize_);
+        if (codeCount_ == kCodesPerChunk) PackCodes(false);
+    }
+    // Packs the gathered codes, lowest bit first, and hands the whole bytes to the writer;
+    // after the end code (`last`) also the last partly filled byte, its unused high bits 0.
+    void PackCodes(bool last);
     // Raises GIFException for an index that the colour table has no entry for.
     [[noreturn]] static void ColorNotInTable();
 
@@ -65,6 +78,8 @@ protected:
     std::uint32_t bitBucket_ = 0;
     std::int32_t bucketFill_ = 0;
     bool clearPending_ = false;
+    std::unique_ptr<std::uint16_t[]> codes_;  // kCodesPerChunk of them, during Encode
+    int codeCount_ = 0;
     TGIFWriter* writer_ = nullptr;  // lives only during Encode
 };
 
@@ -80,12 +95,30 @@ protected:
     void Compress() override;
 
 private:
+    // The matching loop's copy of the code state, held in registers while the pixels are
+    // compressed and written back when it ends or stops.
+    struct CodeState {
+        std::uint16_t* next;  // where the next code is gathered
+        std::uint16_t* packAt;  // a pixel's codes may no longer fit from here on: pack them
+        int codeSize;
+        int largestCode;
+        int nextFreeCode;
+    };
+    CodeState LoadCodeState() {
+        return {codes_.get() + codeCount_, codes_.get() + (kCodesPerChunk - 2), codeSize_, largestCode_, nextFreeCode_};
+    }
+    void StoreCodeState(const CodeState& state);
+    // Output and Clear on that copy.
+    void Put(CodeState& state, int code);
+    void PutClear(CodeState& state);
+    void ResetDictionary();
+
     template <bool CheckIndices>
     void CompressPixels(THashTable& dictionary);
     // One pixel: prefix becomes the longer string where the dictionary has it (true), or
     // goes out as a code and the string is added (false).
     template <bool CheckIndices>
-    bool Step(int& prefix, int index, THashTable& dictionary, std::uint32_t* lastExtension);
+    bool Step(int& prefix, int index, THashTable& dictionary, std::uint32_t* lastExtension, CodeState& state);
 
     // Per code, the code its string was last extended to and the index that extended it
     // (code << 9 | 256 | index; 0 for none). Runs of one colour and repeated patterns extend
