@@ -129,6 +129,7 @@ void TLZWEncoder::ResetDictionary() {
     dictionary_->Clear();
     lastExtension_->fill(0);
     pairExtension_->fill(0);
+    runs_->Reset(clearCode_);
 }
 
 void TLZWEncoder::StoreCodeState(const CodeState& state) {
@@ -157,6 +158,7 @@ void TLZWEncoder::Compress() {
     dictionary_ = std::make_unique<THashTable>();
     lastExtension_ = std::make_unique<ExtensionTable>();
     pairExtension_ = std::make_unique<ExtensionTable>();
+    runs_ = std::make_unique<TLZWRuns>();
     Clear();
     // A table of 256 colours has an entry for every byte: no index needs checking then.
     if (colorCount_ >= 256)
@@ -166,11 +168,13 @@ void TLZWEncoder::Compress() {
     dictionary_.reset();
     lastExtension_.reset();
     pairExtension_.reset();
+    runs_.reset();
 }
 
 template <bool CheckIndices>
 [[gnu::always_inline]] inline bool TLZWEncoder::Step(int& prefix, int index, THashTable& dictionary,
-                                                     std::uint32_t* lastExtension, CodeState& state) {
+                                                     std::uint32_t* lastExtension, TLZWRuns& runs,
+                                                     CodeState& state) {
     if (CheckIndices && index >= colorCount_) {
         StoreCodeState(state);
         ColorNotInTable();
@@ -192,6 +196,7 @@ template <bool CheckIndices>
     // The free slot that the look-up ended on is where inserting the key would put it.
     if (state.nextFreeCode <= LastCode) {
         lastExtension[prefix] = Extension(state.nextFreeCode, index);
+        runs.Added(state.nextFreeCode, prefix, index);
         dictionary.Store(slot, key, state.nextFreeCode++);
     } else {
         PutClear(state);
@@ -212,6 +217,7 @@ void TLZWEncoder::CompressPixels(THashTable& dictionary) {
     const TIndexRows rows = rows_;
     std::uint32_t* const lastExtension = lastExtension_->data();
     std::uint32_t* const pairExtension = pairExtension_->data();
+    TLZWRuns& runs = *runs_;
     CodeState state = LoadCodeState();
     std::int32_t finishedRows = rows.ready ? rows.ready->WaitFor(1) : height_;
     int prefix = *rows.Row(0);
@@ -220,20 +226,35 @@ void TLZWEncoder::CompressPixels(THashTable& dictionary) {
         if (y >= finishedRows) finishedRows = rows.ready->WaitFor(y + 1);
         const std::uint8_t* pixel = rows.Row(y) + (y == 0 ? 1 : 0);
         const std::uint8_t* const end = rows.Row(y) + width;
-        for (; end - pixel >= 2; pixel += 2) {
-            // Both indices were checked when their pair was noted.
+        while (end - pixel >= 2) {
+            // Both indices were checked when their pair or their run was noted.
             const std::uint32_t indices = std::uint32_t(pixel[0]) | std::uint32_t(pixel[1]) << 8;
+            const std::uint32_t run = runs.TagOf(prefix);
+            if ((run & TLZWRuns::kSameTag) == (TLZWRuns::kRunFlag | indices)) {
+                // The string is a run of this colour, and the next two pixels go on with it.
+                const int colour = pixel[0];
+                const int length = TLZWRuns::LengthOf(run), longest = runs.LongestRun(colour);
+                if (length < longest) {
+                    const std::size_t ahead = TLZWRuns::RunLength(pixel + 2, end, std::uint8_t(colour)) + 2;
+                    const int reach = int(std::min(ahead, std::size_t(longest - length)));
+                    prefix = runs.RunCode(colour, length + reach);
+                    pixel += reach;
+                    continue;
+                }
+            }
             const std::uint32_t known = pairExtension[prefix];
             if ((known & kPairTag) == (kPairFlag | indices)) {
                 prefix = int(known >> kPairCodeShift) & 0xFFF;
+                pixel += 2;
                 continue;
             }
             const int from = prefix;
-            const bool firstKnown = Step<CheckIndices>(prefix, pixel[0], dictionary, lastExtension, state);
-            const bool secondKnown = Step<CheckIndices>(prefix, pixel[1], dictionary, lastExtension, state);
+            const bool firstKnown = Step<CheckIndices>(prefix, pixel[0], dictionary, lastExtension, runs, state);
+            const bool secondKnown = Step<CheckIndices>(prefix, pixel[1], dictionary, lastExtension, runs, state);
             if (firstKnown && secondKnown) pairExtension[from] = PairExtension(prefix, indices);
+            pixel += 2;
         }
-        if (pixel != end) Step<CheckIndices>(prefix, *pixel, dictionary, lastExtension, state);
+        if (pixel != end) Step<CheckIndices>(prefix, *pixel, dictionary, lastExtension, runs, state);
     }
     StoreCodeState(state);
     Output(prefix);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "hash_table.h"
+#include "lzw_runs.h"
 #include "imaging/row_progress.h"
 
 #include <array>
@@ -118,7 +119,8 @@ private:
     // One pixel: prefix becomes the longer string where the dictionary has it (true), or
     // goes out as a code and the string is added (false).
     template <bool CheckIndices>
-    bool Step(int& prefix, int index, THashTable& dictionary, std::uint32_t* lastExtension, CodeState& state);
+    bool Step(int& prefix, int index, THashTable& dictionary, std::uint32_t* lastExtension, TLZWRuns& runs,
+              CodeState& state);
 
     // Per code, the code its string was last extended to and the index that extended it
     // (code << 9 | 256 | index; 0 for none). Runs of one colour and repeated patterns extend
@@ -145,4 +147,5 @@ private:
     std::unique_ptr<THashTable> dictionary_;  // lives only while the body is compressed
     std::unique_ptr<ExtensionTable> lastExtension_;  // the same
     std::unique_ptr<ExtensionTable> pairExtension_;  // the same
+    std::unique_ptr<TLZWRuns> runs_;  // the same
 };

@@ -221,6 +221,22 @@ Bytes PlainLzw(const Bytes& indices, int bitsPerPixel) {
     return out;
 }
 
+// Runs of one index, of any length from 1 to longer than a row, with a few scattered
+// indices between them: runs that end at a row's end or go on in the next row, runs longer
+// than the dictionary's longest string of their colour, and enough codes for resets to come
+// while long runs are known.
+Bytes RandomRuns(std::size_t count, int colors, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> pick(0, colors - 1), length(1, 3000), scattered(0, 3);
+    Bytes out;
+    while (out.size() < count) {
+        out.insert(out.end(), std::size_t(length(random)), std::uint8_t(pick(random)));
+        for (int i = scattered(random); i > 0; --i) out.push_back(std::uint8_t(pick(random)));
+    }
+    out.resize(count);
+    return out;
+}
+
 Bytes ScreenIndices(int width, int height, ScreenKind kind) {
     const TBitmap b = ScreenShot(width, height, kind, TPixelFormat::Bits8);
     Bytes out;
@@ -245,6 +261,9 @@ TEST(LzwEncoder, GivesTheBytesOfThePlainRules) {
         {"random, several resets", 613, 401, RandomIndices(613 * 401, 256, 3), 8},
         {"the same runs row after row, odd width", 999, 37, rowsOfRuns, 8},
         {"four colours", 301, 99, RandomIndices(301 * 99, 4, 8), 2},
+        {"runs of any length, 256 colours", 1277, 300, RandomRuns(1277 * 300, 256, 5), 8},
+        {"runs of any length, 16 colours", 2001, 90, RandomRuns(2001 * 90, 16, 6), 4},
+        {"one colour, strings longer than a row", 640, 480, Bytes(640 * 480, 9), 8},
     };
     for (const Case& c : cases)
         EXPECT_TRUE(EncodeFrame(c.bitsPerPixel, c.width, c.height, c.indices, 1 << c.bitsPerPixel) ==
