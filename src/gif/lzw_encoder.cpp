@@ -212,7 +212,7 @@ template <bool CheckIndices>
 
 template <bool CheckIndices>
 void TLZWEncoder::CompressPixels(THashTable& dictionary) {
-    // Locals, so the compiler keeps them in registers across the byte writes of Output.
+    // Locals, so the compiler keeps them in registers: the tables' stores might alias members.
     const std::size_t width = std::size_t(width_);
     const TIndexRows rows = rows_;
     std::uint32_t* const lastExtension = lastExtension_->data();
@@ -229,19 +229,7 @@ void TLZWEncoder::CompressPixels(THashTable& dictionary) {
         while (end - pixel >= 2) {
             // Both indices were checked when their pair or their run was noted.
             const std::uint32_t indices = std::uint32_t(pixel[0]) | std::uint32_t(pixel[1]) << 8;
-            const std::uint32_t run = runs.TagOf(prefix);
-            if ((run & TLZWRuns::kSameTag) == (TLZWRuns::kRunFlag | indices)) {
-                // The string is a run of this colour, and the next two pixels go on with it.
-                const int colour = pixel[0];
-                const int length = TLZWRuns::LengthOf(run), longest = runs.LongestRun(colour);
-                if (length < longest) {
-                    const std::size_t ahead = TLZWRuns::RunLength(pixel + 2, end, std::uint8_t(colour)) + 2;
-                    const int reach = int(std::min(ahead, std::size_t(longest - length)));
-                    prefix = runs.RunCode(colour, length + reach);
-                    pixel += reach;
-                    continue;
-                }
-            }
+            if (runs.Follow(prefix, pixel, end, indices)) continue;
             const std::uint32_t known = pairExtension[prefix];
             if ((known & kPairTag) == (kPairFlag | indices)) {
                 prefix = int(known >> kPairCodeShift) & 0xFFF;

@@ -5,6 +5,7 @@
 // the code of c repeated n + r times, if the dictionary has one that long.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -29,9 +30,26 @@ public:
     // The dictionary gave `code` to the string `prefix` followed by `index`.
     void Added(int code, int prefix, int index) {
         const std::uint32_t from = tags_[std::size_t(prefix)];
-        const bool extendsRun = (from & kSameTag) == (kRunFlag | Doubled(index));
-        tags_[std::size_t(code)] = extendsRun ? from + (1u << kLengthShift) : 0;
-        if (extendsRun) runCodes_[std::size_t(index)].push_back(std::uint16_t(code));
+        if ((from & kSameTag) == (kRunFlag | Doubled(index))) [[unlikely]]
+            return Lengthened(code, from, index);
+        tags_[std::size_t(code)] = 0;
+    }
+
+    // When the string `prefix` is a run of colour c and the next two indices (`nextTwo`, the
+    // first in the low byte) are c too: moves prefix on to the run string that ends where the
+    // pixels' run ends, or the longest one the dictionary has if that comes first, and pixel
+    // past the pixels it took. False, with nothing moved, when there is no such longer string.
+    bool Follow(int& prefix, const std::uint8_t*& pixel, const std::uint8_t* end, std::uint32_t nextTwo) const {
+        const std::uint32_t tag = TagOf(prefix);
+        if ((tag & kSameTag) != (kRunFlag | nextTwo)) return false;
+        const int colour = pixel[0];
+        const int length = LengthOf(tag), longest = LongestRun(colour);
+        if (length >= longest) return false;
+        const std::size_t ahead = RunLength(pixel + 2, end, std::uint8_t(colour)) + 2;
+        const int reach = int(std::min(ahead, std::size_t(longest - length)));
+        prefix = RunCode(colour, length + reach);
+        pixel += reach;
+        return true;
     }
 
     // A tag that equals kRunFlag | Doubled(c) under kSameTag when `code` is a run of colour c,
@@ -64,6 +82,11 @@ public:
 
 private:
     static constexpr int kLengthShift = 16;
+    // `code` is the run of colour `index` one longer than the run tagged `from`.
+    [[gnu::noinline]] void Lengthened(int code, std::uint32_t from, int index) {
+        tags_[std::size_t(code)] = from + (1u << kLengthShift);
+        runCodes_[std::size_t(index)].push_back(std::uint16_t(code));
+    }
     static std::uint32_t Tag(int c, int length) { return kRunFlag | std::uint32_t(length) << kLengthShift | Doubled(c); }
 
     std::array<std::uint32_t, kCodes> tags_{};
