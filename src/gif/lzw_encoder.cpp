@@ -156,7 +156,7 @@ void TLZWEncoder::PutClear(CodeState& state) {
 
 void TLZWEncoder::Compress() {
     dictionary_ = std::make_unique<THashTable>();
-    lastExtension_ = std::make_unique<ExtensionTable>();
+    lastExtension_ = std::make_unique<LastExtensions>();
     pairExtension_ = std::make_unique<ExtensionTable>();
     runs_ = std::make_unique<TLZWRuns>();
     Clear();
@@ -173,29 +173,34 @@ void TLZWEncoder::Compress() {
 
 template <bool CheckIndices>
 [[gnu::always_inline]] inline bool TLZWEncoder::Step(int& prefix, int index, THashTable& dictionary,
-                                                     std::uint32_t* lastExtension, TLZWRuns& runs,
+                                                     std::uint64_t* lastExtension, TLZWRuns& runs,
                                                      CodeState& state) {
     if (CheckIndices && index >= colorCount_) {
         StoreCodeState(state);
         ColorNotInTable();
     }
-    const std::uint32_t known = lastExtension[prefix];
-    if ((known & kExtensionTag) == (kExtensionFlag | std::uint32_t(index))) {
-        prefix = int(known >> kExtensionCodeShift);
+    const std::uint64_t known = lastExtension[prefix];
+    const std::uint32_t wanted = kExtensionFlag | std::uint32_t(index);
+    if ((std::uint32_t(known) & kExtensionTag) == wanted) {
+        prefix = int(std::uint32_t(known) >> kExtensionCodeShift);
+        return true;
+    }
+    if ((std::uint32_t(known >> 32) & kExtensionTag) == wanted) {
+        prefix = int(std::uint32_t(known >> 32) >> kExtensionCodeShift);
         return true;
     }
     const std::uint32_t key = std::uint32_t(prefix) << 8 | std::uint32_t(index);
     const int slot = dictionary.FindSlotFrom(THashTable::Hash(prefix, index), key);
     if (dictionary.Holds(slot, key)) {
         const int code = dictionary.CodeAt(slot);
-        lastExtension[prefix] = Extension(code, index);
+        lastExtension[prefix] = known << 32 | Extension(code, index);
         prefix = code;
         return true;
     }
     Put(state, prefix);
     // The free slot that the look-up ended on is where inserting the key would put it.
     if (state.nextFreeCode <= LastCode) {
-        lastExtension[prefix] = Extension(state.nextFreeCode, index);
+        lastExtension[prefix] = known << 32 | Extension(state.nextFreeCode, index);
         runs.Added(state.nextFreeCode, prefix, index);
         dictionary.Store(slot, key, state.nextFreeCode++);
     } else {
@@ -215,7 +220,7 @@ void TLZWEncoder::CompressPixels(THashTable& dictionary) {
     // Locals, so the compiler keeps them in registers: the tables' stores might alias members.
     const std::size_t width = std::size_t(width_);
     const TIndexRows rows = rows_;
-    std::uint32_t* const lastExtension = lastExtension_->data();
+    std::uint64_t* const lastExtension = lastExtension_->data();
     std::uint32_t* const pairExtension = pairExtension_->data();
     TLZWRuns& runs = *runs_;
     CodeState state = LoadCodeState();

@@ -119,14 +119,16 @@ private:
     // One pixel: prefix becomes the longer string where the dictionary has it (true), or
     // goes out as a code and the string is added (false).
     template <bool CheckIndices>
-    bool Step(int& prefix, int index, THashTable& dictionary, std::uint32_t* lastExtension, TLZWRuns& runs,
+    bool Step(int& prefix, int index, THashTable& dictionary, std::uint64_t* lastExtension, TLZWRuns& runs,
               CodeState& state);
 
-    // Per code, the code its string was last extended to and the index that extended it
-    // (code << 9 | 256 | index; 0 for none). Runs of one colour and repeated patterns extend
-    // the same strings by the same indices again and again; their answer is then one load
-    // away, not a hash and a probe. A code keeps its string until the dictionary is cleared,
-    // and so does this table.
+    // Per code, the codes its string was last extended to and the indices that extended it,
+    // the newest in the low half (each code << 9 | 256 | index; 0 for none). Runs of one
+    // colour and repeated patterns extend the same strings by the same indices again and
+    // again, and an edge between two areas by one of two; their answer is then one load away,
+    // not a hash and a probe. A code keeps its string until the dictionary is cleared, and so
+    // does this table.
+    using LastExtensions = std::array<std::uint64_t, 4096>;
     using ExtensionTable = std::array<std::uint32_t, 4096>;
     static constexpr std::uint32_t kExtensionFlag = 256, kExtensionTag = 511;
     static constexpr int kExtensionCodeShift = 9;
@@ -145,7 +147,7 @@ private:
 
     int nextFreeCode_ = 0;
     std::unique_ptr<THashTable> dictionary_;  // lives only while the body is compressed
-    std::unique_ptr<ExtensionTable> lastExtension_;  // the same
+    std::unique_ptr<LastExtensions> lastExtension_;  // the same
     std::unique_ptr<ExtensionTable> pairExtension_;  // the same
     std::unique_ptr<TLZWRuns> runs_;  // the same
 };
