@@ -92,6 +92,18 @@ void DeviceTo24(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
 void DeviceTo24(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) { DeviceTo24Portable(src, dst, count); }
 #endif
 
+// An 8-bit picture's indices to B, G, R bytes: the preview of every 8-bit shot reads all of
+// its pixels this way, so the palette is looked up once, not per pixel.
+void EightBitTo24(const std::uint8_t* src, std::uint8_t* dst, std::size_t count) {
+    const Palette256& palette = HalftonePalette();
+    for (std::size_t i = 0; i < count; ++i, dst += 3) {
+        const PaletteEntry& e = palette[src[i]];
+        dst[0] = e.blue;
+        dst[1] = e.green;
+        dst[2] = e.red;
+    }
+}
+
 }  // namespace
 
 void ConvertPixels(const std::uint8_t* src, TPixelFormat from, std::uint8_t* dst, TPixelFormat to,
@@ -102,6 +114,7 @@ void ConvertPixels(const std::uint8_t* src, TPixelFormat from, std::uint8_t* dst
     }
     if (from == TPixelFormat::Device && to == TPixelFormat::Bits24) return DeviceTo24(src, dst, count);
     if (from == TPixelFormat::Device && to == TPixelFormat::Bits8) return NearestHalftoneTable::Get().MapScreenPixels(src, dst, count);
+    if (from == TPixelFormat::Bits8 && to == TPixelFormat::Bits24) return EightBitTo24(src, dst, count);
     for (std::size_t i = 0; i < count; ++i) WritePixel(dst, to, i, ReadPixel(src, from, i));
 }
 
