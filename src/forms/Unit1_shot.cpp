@@ -213,9 +213,11 @@ void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPi
     ShotBitmap->BeginOverwrite(width, height, format);
     const std::optional<PlacedImage> pointer =
         plan.withPointer ? PointerOverlay(plan.cursor, source) : std::optional<PlacedImage>();
-    if (plan.format == ShotFormat::GIF) {
-        // The encoder is the slow part: it takes the rows as the other processor makes them.
-        RowProgress progress;
+    if (plan.format && *plan.format != ShotFormat::JPG) {
+        // The file is written as the rows are made: the GIF's encoder takes them from the top,
+        // a BMP file holds them from the bottom. Both processors make rows, the writer's too
+        // whenever it waits for some.
+        RowProgress progress(*plan.format == ShotFormat::GIF ? RowOrder::TopFirst : RowOrder::BottomFirst);
         picture.CopyRectAlongside(source, *ShotBitmap,
                                   {pointer, &progress, [&] { SaveShot(*plan.format, plan.folder, plan.number, &progress); }});
     } else {
@@ -303,7 +305,7 @@ void TForm1::SaveShot(ShotFormat format, const std::string& folder, std::optiona
         else if (format == ShotFormat::GIF)
             GifImage->SaveToStream(*file.stream);
         else
-            ShotBitmap->SaveToStream(*file.stream);
+            ShotBitmap->SaveToStream(*file.stream, rowsReady);
         file.stream.reset();  // the shot is whole on disk before the writers tidy up
     } catch (...) {
         // No half-written shot stays behind under the shot's name.

@@ -3,6 +3,7 @@
 #include "core/stream.h"
 #include "gif/gif_image.h"
 #include "imaging/jpeg_image.h"
+#include "imaging/page_touch.h"
 #include "imaging/nearest_halftone.h"
 #include "imaging/row_bands.h"
 #include "shot_writers.h"
@@ -41,7 +42,11 @@ FirstShotPreparation::FirstShotPreparation(std::int32_t width, std::int32_t heig
               if (format == TPixelFormat::Bits8) NearestHalftoneTable::Get();
               PrepareRowBands();
               RehearseWriters();
-              if (format) bitmap_.BeginOverwrite(width, height, *format);
+              if (format) {
+                  bitmap_.BeginOverwrite(width, height, *format);
+                  // The shot's file is written from this memory.
+                  ReadPagesThroughKernel(bitmap_.Storage(), bitmap_.StorageSize());
+              }
           } catch (const std::exception&) {
               bitmap_ = TBitmap();
           }

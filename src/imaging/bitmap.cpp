@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "pixel_convert.h"
 #include "core/stream.h"
+#include "row_progress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -19,6 +20,12 @@ void PutLE16(std::uint8_t* p, std::uint16_t v) {
 void PutLE32(std::uint8_t* p, std::uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = std::uint8_t(v >> (8 * i));
 }
+
+constexpr std::uint32_t kFileHeaderBytes = 14;
+constexpr std::uint32_t kInfoHeaderBytes = 40;
+// Rows still being made reach the file in parts of about this size: few enough writes, and
+// each part still in the cache from its making.
+constexpr std::size_t kRowsWriteBytes = 256 * 1024;
 
 }  // namespace
 
@@ -157,19 +164,21 @@ std::uint8_t* TBitmap::ScanLine(std::int32_t row) {
     return pixels_->data() + Stride() * std::size_t(height_ - 1 - row);
 }
 
-void TBitmap::SaveToStream(TStream& stream) const {
+void TBitmap::SaveToStream(TStream& stream, const RowProgress* rowsReady) const {
     if (Empty()) return;
     const bool withTable = format_ == TPixelFormat::Bits8 || (format_ == TPixelFormat::Bits24 && hasPalette_);
     const std::uint32_t tableEntries = withTable ? 256 : 0;
-    const std::uint32_t offBits = 14 + 40 + 4 * tableEntries;
+    const std::uint32_t offBits = kFileHeaderBytes + kInfoHeaderBytes + 4 * tableEntries;
     const auto imageSize = static_cast<std::uint32_t>(pixels_->size());
 
-    std::uint8_t fileHeader[14] = {'B', 'M'};
+    // The headers and the colour table go out in one write.
+    std::array<std::uint8_t, kFileHeaderBytes + kInfoHeaderBytes + sizeof(ColorTable256)> head{'B', 'M'};
+    std::uint8_t* fileHeader = head.data();
     PutLE32(fileHeader + 2, offBits + imageSize);
     PutLE32(fileHeader + 10, offBits);
 
-    std::uint8_t infoHeader[40] = {};
-    PutLE32(infoHeader + 0, 40);
+    std::uint8_t* infoHeader = fileHeader + kFileHeaderBytes;
+    PutLE32(infoHeader + 0, kInfoHeaderBytes);
     PutLE32(infoHeader + 4, static_cast<std::uint32_t>(width_));
     PutLE32(infoHeader + 8, static_cast<std::uint32_t>(height_));
     PutLE16(infoHeader + 12, 1);
@@ -177,10 +186,27 @@ void TBitmap::SaveToStream(TStream& stream) const {
     PutLE32(infoHeader + 20, imageSize);
     PutLE32(infoHeader + 32, tableEntries);
 
-    stream.WriteBuffer(fileHeader, sizeof fileHeader);
-    stream.WriteBuffer(infoHeader, sizeof infoHeader);
-    if (withTable) stream.WriteBuffer(HalftoneColorTable().data(), sizeof(ColorTable256));
-    stream.WriteBuffer(pixels_->data(), pixels_->size());
+    if (withTable) std::memcpy(infoHeader + kInfoHeaderBytes, HalftoneColorTable().data(), sizeof(ColorTable256));
+    stream.WriteBuffer(head.data(), offBits);
+    WriteRows(stream, rowsReady);
+}
+
+// The pixel storage, bottom row first as it is kept. Rows still being made from the bottom
+// are written in parts of at least kRowsWriteBytes as they come; else all in one write, once
+// made.
+void TBitmap::WriteRows(TStream& stream, const RowProgress* rowsReady) const {
+    if (rowsReady && rowsReady->Order() != RowOrder::BottomFirst) {
+        rowsReady->WaitFor(height_);
+        rowsReady = nullptr;
+    }
+    const std::size_t stride = Stride();
+    const auto minRows = std::int32_t(std::max<std::size_t>(1, kRowsWriteBytes / stride));
+    for (std::int32_t written = 0; written < height_;) {
+        const std::int32_t ready =
+            rowsReady ? std::min(height_, rowsReady->WaitFor(std::min(height_, written + minRows))) : height_;
+        stream.WriteBuffer(pixels_->data() + stride * std::size_t(written), stride * std::size_t(ready - written));
+        written = ready;
+    }
 }
 
 void TBitmap::SaveToFile(const std::string& path) const {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class RowProgress;
 class TStream;
 
 enum class TPixelFormat { Device, Bits8, Bits24 };
@@ -67,8 +68,10 @@ public:
     const std::uint8_t* Storage() const { return pixels_ ? pixels_->data() : nullptr; }
     std::size_t StorageSize() const { return pixels_ ? pixels_->size() : 0; }
 
-    // Writes the BMP file; an empty bitmap writes nothing.
-    void SaveToStream(TStream& stream) const;
+    // Writes the BMP file; an empty bitmap writes nothing. With `rowsReady` (counting rows
+    // from the bottom, as the file holds them) the rows are still being made: each part of the
+    // file is written once its rows are there.
+    void SaveToStream(TStream& stream, const RowProgress* rowsReady = nullptr) const;
     // Creates (or empties) the file and writes the BMP file into it.
     void SaveToFile(const std::string& path) const;
 
@@ -77,6 +80,7 @@ public:
 
 private:
     using Storage_t = PictureBytes;
+    void WriteRows(TStream& stream, const RowProgress* rowsReady) const;
     void Resize(std::int32_t width, std::int32_t height);
     std::shared_ptr<Storage_t> MakeStorage(std::int32_t width, std::int32_t height, TPixelFormat format) const;
     void Unshare();

@@ -4,7 +4,10 @@
 #include "row_bands.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -86,26 +89,83 @@ void DrawOnRows(const WritableRows& rows, const PlacedImage& placed) {
 // starts soon and seldom waits, large enough that the counting costs nothing.
 constexpr std::size_t kBandBytes = 64 * 1024;
 
-// Copies every row top first, drawing the overlay in once its last row is copied, and says
-// how far it got after each band.
-void CopyInOrder(const RowCopier& copy, const WritableRows& rows, const ReadAlongside& reader) {
-    const std::int32_t band = std::max<std::int32_t>(1, std::int32_t(kBandBytes / (std::size_t(rows.width) * 4 + 1)));
-    // Rows from the overlay's top on wait until the overlay is drawn.
-    std::int32_t heldFrom = rows.height, overlayEnd = 0;
-    if (reader.overlay) {
-        heldFrom = std::clamp(reader.overlay->y, 0, rows.height);
-        overlayEnd = std::clamp(SaturatingAdd(reader.overlay->y, reader.overlay->image.height), 0, rows.height);
-    }
-    for (std::int32_t first = 0; first < rows.height; first += band) {
-        const std::int32_t end = std::min(rows.height, first + band);
-        copy(first, end);
-        if (reader.overlay && end >= overlayEnd && heldFrom < rows.height) {
-            DrawOnRows(rows, *reader.overlay);
-            heldFrom = rows.height;
+// The rows of a copy in bands, in the order the reader takes them. Whichever thread is free
+// copies the next band: the helper thread all along, the reader's thread whenever it waits for
+// rows. Rows count as done in order, and the overlay is drawn in once every band it covers is
+// copied, before any row it covers counts as done.
+class SharedBands {
+public:
+    SharedBands(const RowCopier& copy, const WritableRows& rows, const ReadAlongside& reader)
+        : copy_(copy), rows_(rows), reader_(reader), order_(reader.progress->Order()),
+          bandRows_(std::max<std::int32_t>(1, std::int32_t(kBandBytes / (std::size_t(rows.width) * 4 + 1)))),
+          bands_((rows.height + bandRows_ - 1) / bandRows_), done_(std::size_t(bands_), false) {
+        // The overlay's rows as places in the order of making.
+        heldFrom_ = overlayEnd_ = rows.height;
+        if (reader.overlay) {
+            const std::int32_t top = std::clamp(reader.overlay->y, 0, rows.height);
+            const std::int32_t bottom =
+                std::clamp(SaturatingAdd(reader.overlay->y, reader.overlay->image.height), 0, rows.height);
+            heldFrom_ = order_ == RowOrder::TopFirst ? top : rows.height - bottom;
+            overlayEnd_ = order_ == RowOrder::TopFirst ? bottom : rows.height - top;
         }
-        reader.progress->Finished(std::min(end, heldFrom));
     }
-}
+
+    // Copies the next band nobody took yet; false when none is left.
+    bool CopyOne() {
+        const std::int32_t band = next_.fetch_add(1, std::memory_order_relaxed);
+        if (band >= bands_) return false;
+        const std::int32_t first = band * bandRows_, end = std::min(rows_.height, first + bandRows_);
+        if (order_ == RowOrder::TopFirst)
+            copy_(first, end);
+        else
+            copy_(rows_.height - end, rows_.height - first);
+        Done(band);
+        return true;
+    }
+
+private:
+    void Done(std::int32_t band) {
+        const std::lock_guard lock(mutex_);
+        done_[std::size_t(band)] = true;
+        std::int32_t finished = doneBands_;
+        while (finished < bands_ && done_[std::size_t(finished)]) ++finished;
+        if (finished == doneBands_) return;
+        doneBands_ = finished;
+        const std::int32_t rows = std::min(rows_.height, finished * bandRows_);
+        if (rows >= overlayEnd_ && heldFrom_ < rows_.height) {
+            DrawOnRows(rows_, *reader_.overlay);
+            heldFrom_ = rows_.height;
+        }
+        reader_.progress->Finished(std::min(rows, heldFrom_));
+    }
+
+    const RowCopier& copy_;
+    const WritableRows& rows_;
+    const ReadAlongside& reader_;
+    const RowOrder order_;
+    const std::int32_t bandRows_, bands_;
+    std::atomic<std::int32_t> next_{0};
+    std::mutex mutex_;
+    std::vector<bool> done_;
+    std::int32_t doneBands_ = 0;
+    // Rows from heldFrom_ on (in the order of making) wait until the overlay, which ends at
+    // overlayEnd_, is drawn.
+    std::int32_t heldFrom_, overlayEnd_;
+};
+
+// The reader's thread copies bands while it waits for rows, for as long as the copy runs.
+class HelpWhileCopying {
+public:
+    HelpWhileCopying(RowProgress& progress, SharedBands& bands) : progress_(progress) {
+        progress_.HelpWith([&bands] { return bands.CopyOne(); });
+    }
+    ~HelpWhileCopying() { progress_.HelpWith({}); }
+    HelpWhileCopying(const HelpWhileCopying&) = delete;
+    HelpWhileCopying& operator=(const HelpWhileCopying&) = delete;
+
+private:
+    RowProgress& progress_;
+};
 
 }  // namespace
 
@@ -120,7 +180,9 @@ void CopyScreenToBitmapAlongside(TBitmap& target, const TRect& source, const Scr
     if (!target.Empty()) target.BeginOverwrite();
     const WritableRows rows(target);
     const RowCopier copy(rows, source, pixels);
-    RunBeside([&] { CopyInOrder(copy, rows, reader); }, reader.read);
+    SharedBands bands(copy, rows, reader);
+    const HelpWhileCopying help(*reader.progress, bands);
+    RunBeside([&bands] { while (bands.CopyOne()) {} }, reader.read);
 }
 
 void CopyScreenRows(TBitmap& target, const TRect& source, const ScreenPixels& pixels, std::int32_t firstRow,

@@ -1,6 +1,8 @@
 #include "bitmap_helpers.h"
 #include "fake_screen.h"
 #include "imaging/screen_copy.h"
+#include "core/errors.h"
+#include "core/stream.h"
 
 #include <gtest/gtest.h>
 
@@ -121,10 +123,11 @@ TEST(ScreenCopy, LargeCopiesMatchThePlainRuleAtEveryPixel) {
     }
 }
 
-// The GIF shot's road: the rows are copied on another thread while the reader takes each row
-// as soon as it counts as done. Every row the reader sees must already be final (the pointer
-// drawn in too, where it straddles two bands), the bitmap must end as the plain copy with
-// the picture drawn over it, and a reader's error must wait for the copy to end.
+// The road of a shot written as it is copied: the rows are copied on two threads while the
+// reader takes each row as soon as it counts as done, from the top (GIF) or from the bottom
+// (BMP). Every row the reader sees must already be final (the pointer drawn in too, where it
+// straddles two bands), the bitmap must end as the plain copy with the picture drawn over it,
+// and a reader's error must wait for the copy to end.
 TEST(ScreenCopyAlongside, ReaderSeesOnlyFinishedRowsWithTheOverlayDrawnIn) {
     const int width = 1021, height = 300;
     std::vector<std::uint8_t> screen(std::size_t(width) * height * 4);
@@ -133,35 +136,42 @@ TEST(ScreenCopyAlongside, ReaderSeesOnlyFinishedRowsWithTheOverlayDrawnIn) {
     const ScreenPixels pixels{screen.data(), std::size_t(width) * 4, {0, 0, width, height}};
     const std::uint8_t overlayPixels[] = {0, 0, 255, 0, 255, 255, 255, 0};
     const std::uint8_t mask[] = {1, 1};
-    const PlacedImage overlay{{1, 2, overlayPixels, mask}, 40, 15};  // rows 15 and 16: a band ends at 16
+    // Bands of 16 rows at this width: rows 15 and 16 straddle two bands made from the top,
+    // rows 283 and 284 two bands made from the bottom (the first one is rows 284 to 299).
+    const PlacedImage overlays[] = {{{1, 2, overlayPixels, mask}, 40, 15}, {{1, 2, overlayPixels, mask}, 40, 283}};
     const TRect source{-3, 0, width - 3, height};
 
-    for (TPixelFormat format : {TPixelFormat::Bits8, TPixelFormat::Bits24}) {
-        TBitmap expected = MakeBitmap(source, format);
-        CopyScreenToBitmap(expected, source, pixels);
-        DrawMaskedImage(expected, overlay.x, overlay.y, overlay.image);
-        const std::size_t rowBytes = std::size_t(width) * std::size_t(expected.BitsPerPixel() / 8);
+    for (const RowOrder order : {RowOrder::TopFirst, RowOrder::BottomFirst})
+        for (const PlacedImage& overlay : overlays)
+            for (TPixelFormat format : {TPixelFormat::Bits8, TPixelFormat::Bits24}) {
+                TBitmap expected = MakeBitmap(source, format);
+                CopyScreenToBitmap(expected, source, pixels);
+                DrawMaskedImage(expected, overlay.x, overlay.y, overlay.image);
+                const std::size_t rowBytes = std::size_t(width) * std::size_t(expected.BitsPerPixel() / 8);
+                const std::string what = std::string(order == RowOrder::TopFirst ? "top first" : "bottom first") +
+                                         ", overlay at " + std::to_string(overlay.y) + ", " +
+                                         std::to_string(expected.BitsPerPixel()) + " bits";
 
-        TBitmap target = MakeBitmap(source, format);
-        RowProgress progress;
-        std::vector<std::vector<std::uint8_t>> seen;
-        const TBitmap* copy = nullptr;
-        TBitmap shared;
-        CopyScreenToBitmapAlongside(target, source, pixels, {overlay, &progress, [&] {
-            shared = target;  // as the GIF's copy is taken: it shares the rows being written
-            copy = &shared;
-            for (std::int32_t y = 0; y < height; ++y) {
-                progress.WaitFor(y + 1);
-                seen.emplace_back(copy->ScanLine(y), copy->ScanLine(y) + rowBytes);
+                TBitmap target = MakeBitmap(source, format);
+                RowProgress progress(order);
+                std::vector<std::vector<std::uint8_t>> seen(height);
+                const TBitmap* copy = nullptr;
+                TBitmap shared;
+                CopyScreenToBitmapAlongside(target, source, pixels, {overlay, &progress, [&] {
+                    shared = target;  // as the GIF's copy is taken: it shares the rows being written
+                    copy = &shared;
+                    for (std::int32_t made = 0; made < height; ++made) {
+                        progress.WaitFor(made + 1);
+                        const std::int32_t y = order == RowOrder::TopFirst ? made : height - 1 - made;
+                        seen[std::size_t(y)].assign(copy->ScanLine(y), copy->ScanLine(y) + rowBytes);
+                    }
+                }});
+                for (std::int32_t y = 0; y < height; ++y) {
+                    const std::vector<std::uint8_t> final(expected.ScanLine(y), expected.ScanLine(y) + rowBytes);
+                    ASSERT_EQ(seen[std::size_t(y)], final) << "row " << y << ", " << what;
+                    ASSERT_TRUE(std::equal(final.begin(), final.end(), target.ScanLine(y))) << "row " << y << ", " << what;
+                }
             }
-        }});
-        ASSERT_EQ(seen.size(), std::size_t(height));
-        for (std::int32_t y = 0; y < height; ++y) {
-            const std::vector<std::uint8_t> final(expected.ScanLine(y), expected.ScanLine(y) + rowBytes);
-            ASSERT_EQ(seen[std::size_t(y)], final) << "row " << y << ", " << expected.BitsPerPixel() << " bits";
-            ASSERT_TRUE(std::equal(final.begin(), final.end(), target.ScanLine(y))) << "row " << y;
-        }
-    }
 
     TBitmap plain = MakeBitmap(source, TPixelFormat::Bits8);
     CopyScreenToBitmap(plain, source, pixels);
@@ -171,5 +181,67 @@ TEST(ScreenCopyAlongside, ReaderSeesOnlyFinishedRowsWithTheOverlayDrawnIn) {
                                              {std::nullopt, &progress, [] { throw std::runtime_error("disk full"); }}),
                  std::runtime_error);
     EXPECT_TRUE(std::equal(plain.ScanLine(height - 1), plain.ScanLine(height - 1) + width, target.ScanLine(height - 1)))
+        << "the copy had ended before the error left";
+}
+
+namespace {
+
+// A stream that takes `room` bytes and then refuses, as a full disk does.
+class FillingStream : public TStream {
+public:
+    explicit FillingStream(std::size_t room) : room_(room) {}
+    std::size_t Write(const void* data, std::size_t count) override {
+        const std::size_t taken = std::min(count, room_ - bytes_.size());
+        bytes_.insert(bytes_.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + taken);
+        return taken;
+    }
+    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
+
+private:
+    std::size_t room_;
+    std::vector<std::uint8_t> bytes_;
+};
+
+}  // namespace
+
+// A BMP file written while its rows are copied, in parts as they come from the bottom, holds
+// every byte the file of the finished bitmap holds, whatever order the progress counts in; a
+// write that fails stops it with the stream's error once the copy has ended.
+TEST(ScreenCopyAlongside, BmpFileWrittenAsRowsAreMadeIsTheFinishedOne) {
+    const int width = 1283, height = 517;  // rows of 3849 bytes in 24 bits: padded
+    std::vector<std::uint8_t> screen(std::size_t(width) * height * 4);
+    std::uint32_t seed = 7;
+    for (std::uint8_t& byte : screen) byte = std::uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+    const ScreenPixels pixels{screen.data(), std::size_t(width) * 4, {0, 0, width, height}};
+    const TRect source{0, -5, width, height - 5};  // the top rows off the screen: black
+    const std::uint8_t overlayPixels[] = {255, 0, 0, 0};
+    const std::uint8_t mask[] = {1};
+    const PlacedImage overlay{{1, 1, overlayPixels, mask}, 7, height - 2};
+
+    for (TPixelFormat format : {TPixelFormat::Bits8, TPixelFormat::Bits24})
+        for (const RowOrder order : {RowOrder::BottomFirst, RowOrder::TopFirst}) {
+            TBitmap finished = MakeBitmap(source, format);
+            CopyScreenToBitmap(finished, source, pixels);
+            DrawMaskedImage(finished, overlay.x, overlay.y, overlay.image);
+            TMemoryStream expected;
+            finished.SaveToStream(expected);
+
+            TBitmap target = MakeBitmap(source, format);
+            RowProgress progress(order);
+            FillingStream written(std::size_t(-1));
+            CopyScreenToBitmapAlongside(target, source, pixels,
+                                        {overlay, &progress, [&] { target.SaveToStream(written, &progress); }});
+            EXPECT_EQ(written.Bytes(), expected.Bytes()) << target.BitsPerPixel() << " bits";
+        }
+
+    TBitmap target = MakeBitmap(source, TPixelFormat::Bits24);
+    TBitmap finished = MakeBitmap(source, TPixelFormat::Bits24);
+    CopyScreenToBitmap(finished, source, pixels);
+    RowProgress progress(RowOrder::BottomFirst);
+    FillingStream full(100000);
+    EXPECT_THROW(CopyScreenToBitmapAlongside(target, source, pixels,
+                                             {std::nullopt, &progress, [&] { target.SaveToStream(full, &progress); }}),
+                 StreamWriteError);
+    EXPECT_TRUE(std::equal(finished.ScanLine(0), finished.ScanLine(0) + 3 * width, target.ScanLine(0)))
         << "the copy had ended before the error left";
 }
