@@ -4,6 +4,7 @@
 #include "imaging/row_progress.h"
 #include "core/errors.h"
 #include "core/stream.h"
+#include "full_after_stream.h"
 #include "gif_decode.h"
 #include "gif_test_support.h"
 #include "screen_picture.h"
@@ -83,22 +84,6 @@ Bytes IndicesOf(const TBitmap& b) {
     for (std::int32_t y = 0; y < b.Height(); ++y) out.insert(out.end(), b.ScanLine(y), b.ScanLine(y) + b.Width());
     return out;
 }
-
-// A stream that takes the first `capacity` bytes and refuses the rest, like a full disk.
-class FullAfter : public TStream {
-public:
-    explicit FullAfter(std::size_t capacity) : capacity_(capacity) {}
-    std::size_t Write(const void* data, std::size_t count) override {
-        const std::size_t n = std::min(count, capacity_ - bytes_.size());
-        bytes_.insert(bytes_.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + n);
-        return n;
-    }
-    const Bytes& Written() const { return bytes_; }
-
-private:
-    std::size_t capacity_;
-    Bytes bytes_;
-};
 
 }  // namespace
 

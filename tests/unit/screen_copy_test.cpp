@@ -3,6 +3,7 @@
 #include "imaging/screen_copy.h"
 #include "core/errors.h"
 #include "core/stream.h"
+#include "full_after_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -184,26 +185,6 @@ TEST(ScreenCopyAlongside, ReaderSeesOnlyFinishedRowsWithTheOverlayDrawnIn) {
         << "the copy had ended before the error left";
 }
 
-namespace {
-
-// A stream that takes `room` bytes and then refuses, as a full disk does.
-class FillingStream : public TStream {
-public:
-    explicit FillingStream(std::size_t room) : room_(room) {}
-    std::size_t Write(const void* data, std::size_t count) override {
-        const std::size_t taken = std::min(count, room_ - bytes_.size());
-        bytes_.insert(bytes_.end(), static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + taken);
-        return taken;
-    }
-    const std::vector<std::uint8_t>& Bytes() const { return bytes_; }
-
-private:
-    std::size_t room_;
-    std::vector<std::uint8_t> bytes_;
-};
-
-}  // namespace
-
 // A BMP file written while its rows are copied, in parts as they come from the bottom, holds
 // every byte the file of the finished bitmap holds, whatever order the progress counts in; a
 // write that fails stops it with the stream's error once the copy has ended.
@@ -228,17 +209,17 @@ TEST(ScreenCopyAlongside, BmpFileWrittenAsRowsAreMadeIsTheFinishedOne) {
 
             TBitmap target = MakeBitmap(source, format);
             RowProgress progress(order);
-            FillingStream written(std::size_t(-1));
+            FullAfter written(std::size_t(-1));
             CopyScreenToBitmapAlongside(target, source, pixels,
                                         {overlay, &progress, [&] { target.SaveToStream(written, &progress); }});
-            EXPECT_EQ(written.Bytes(), expected.Bytes()) << target.BitsPerPixel() << " bits";
+            EXPECT_EQ(written.Written(), expected.Bytes()) << target.BitsPerPixel() << " bits";
         }
 
     TBitmap target = MakeBitmap(source, TPixelFormat::Bits24);
     TBitmap finished = MakeBitmap(source, TPixelFormat::Bits24);
     CopyScreenToBitmap(finished, source, pixels);
     RowProgress progress(RowOrder::BottomFirst);
-    FillingStream full(100000);
+    FullAfter full(100000);
     EXPECT_THROW(CopyScreenToBitmapAlongside(target, source, pixels,
                                              {std::nullopt, &progress, [&] { target.SaveToStream(full, &progress); }}),
                  StreamWriteError);
