@@ -3,7 +3,9 @@
 // out. Beside it, measured in the same run:
 //   - the floor: one bare MIT-SHM grab of the same rectangle plus one raw write of its bytes;
 //   - the JPEG writer compressing the same frame alone (what a JPEG shot cannot undercut);
-//   - scrot writing a JPEG of the same rectangle, whole process (a peer the user might use).
+//   - scrot writing a JPEG of the same rectangle, whole process (a peer the user might use);
+//   - the BMP shots with their file written only once the whole picture is copied, and the
+//     JPEG shot keeping its rows (the ways before).
 // Every figure is wall-clock time, since the X server's share of a grab happens in its own
 // process; each iteration keeps the best of a few runs, because the machines are shared and
 // other programs slow single runs down.
@@ -15,6 +17,7 @@
 #include "gif/gif_image.h"
 #include "imaging/bitmap.h"
 #include "imaging/jpeg_image.h"
+#include "imaging/row_progress.h"
 #include "core/stream.h"
 #include "platform/x11/x11_desktop.h"
 #include "platform/x11/x11_screen.h"
@@ -72,10 +75,17 @@ ShotObjects& Objects() {
 // The pipeline's JPEG shot gives its rows back as they are compressed from a shot of 16 MB on.
 bool GivesBackRows(int width, int height) { return std::size_t(width) * std::size_t(height) * 3 >= (std::size_t(16) << 20); }
 
+// A shot as the pipeline takes it, or one step of it as it was before, for comparison.
+enum class Way {
+    AsThePipeline,
+    RowsKept,          // a JPEG shot keeps its rows, whatever its size
+    BmpAfterTheCopy,   // a BMP file is written once the whole picture is copied
+};
+
 // One shot as the pipeline takes it: size, pixel format, copy, encode, file. A GIF file is
 // written while its rows are converted, as the pipeline does it; a JPEG file as it is
-// compressed. `keepRows`: a JPEG shot keeps its rows, whatever its size.
-void TakeShot(Format format, int width, int height, const std::string& path, bool keepRows = false) {
+// compressed; a BMP file as its rows are made, from the bottom.
+void TakeShot(Format format, int width, int height, const std::string& path, Way way = Way::AsThePipeline) {
     ShotObjects& o = Objects();
     o.shotBitmap.SetWidth(width);
     o.shotBitmap.SetHeight(height);
@@ -97,6 +107,14 @@ void TakeShot(Format format, int width, int height, const std::string& path, boo
         o.gifSource = TBitmap();
         return;
     }
+    if (format != Format::JPG && way != Way::BmpAfterTheCopy) {
+        RowProgress progress(RowOrder::BottomFirst);
+        Desktop().X11Screen().CopyRectAlongside({0, 0, width, height}, o.shotBitmap, {std::nullopt, &progress, [&] {
+            TFileStream file(path, TFileStream::Mode::CreateOrTruncate);
+            o.shotBitmap.SaveToStream(file, &progress);
+        }});
+        return;
+    }
     Desktop().X11Screen().CopyRect({0, 0, width, height}, o.shotBitmap);
     if (format == Format::JPG) {
         o.jpegImage.SetDisplayFormat(TJPEGPixelFormat::jf24Bit);
@@ -107,7 +125,7 @@ void TakeShot(Format format, int width, int height, const std::string& path, boo
     }
     TFileStream file(path, TFileStream::Mode::CreateOrTruncate);
     if (format == Format::JPG)
-        o.jpegImage.CompressToStream(file, !keepRows && GivesBackRows(width, height));
+        o.jpegImage.CompressToStream(file, way != Way::RowsKept && GivesBackRows(width, height));
     else
         o.shotBitmap.SaveToStream(file);
 }
@@ -125,12 +143,12 @@ void BM_Floor(benchmark::State& state) {
     }, kRunsPerIteration);
 }
 
-void BM_Shot(benchmark::State& state, Format format, bool keepRows = false) {
+void BM_Shot(benchmark::State& state, Format format, Way way = Way::AsThePipeline) {
     const int width = int(state.range(0)), height = int(state.range(1));
     if (!Prepare(state, width, height)) return;
     const std::string path = BenchFile("shot");
-    TakeShot(format, width, height, path, keepRows);  // the first shot makes the colour table
-    TimeBestOf(state, [&] { TakeShot(format, width, height, path, keepRows); }, kRunsPerIteration);
+    TakeShot(format, width, height, path, way);  // the first shot makes the colour table
+    TimeBestOf(state, [&] { TakeShot(format, width, height, path, way); }, kRunsPerIteration);
 }
 
 void BM_JpegCompressAlone(benchmark::State& state) {
@@ -172,9 +190,11 @@ void RegisterForSize(const BenchSize& size) {
             {"BM_Floor", BM_Floor},
             {"BM_ShotBMPTrue", [](benchmark::State& s) { BM_Shot(s, Format::BMPTrue); }},
             {"BM_ShotBMP256", [](benchmark::State& s) { BM_Shot(s, Format::BMP256); }},
+            {"BM_ShotBMPTrueCopiedFirst", [](benchmark::State& s) { BM_Shot(s, Format::BMPTrue, Way::BmpAfterTheCopy); }},
+            {"BM_ShotBMP256CopiedFirst", [](benchmark::State& s) { BM_Shot(s, Format::BMP256, Way::BmpAfterTheCopy); }},
             {"BM_ShotGIF", [](benchmark::State& s) { BM_Shot(s, Format::GIF); }},
             {"BM_ShotJPG", [](benchmark::State& s) { BM_Shot(s, Format::JPG); }},
-            {"BM_ShotJPG_RowsKept", [](benchmark::State& s) { BM_Shot(s, Format::JPG, true); }},
+            {"BM_ShotJPG_RowsKept", [](benchmark::State& s) { BM_Shot(s, Format::JPG, Way::RowsKept); }},
             {"BM_JpegCompressAlone", BM_JpegCompressAlone},
             {"BM_ScrotJpeg", BM_ScrotJpeg},
         },
@@ -199,6 +219,10 @@ int main(int argc, char** argv) {
             return {
                 {"BMPTrue shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMPTrue"), name("BM_Floor"), 1.3},
                 {"BMP256 shot / floor (SHM grab + raw write) " + size, name("BM_ShotBMP256"), name("BM_Floor"), 2.0},
+                {"BMPTrue shot written as its rows are made / after the whole copy " + size, name("BM_ShotBMPTrue"),
+                 name("BM_ShotBMPTrueCopiedFirst"), 1.0},
+                {"BMP256 shot written as its rows are made / after the whole copy " + size, name("BM_ShotBMP256"),
+                 name("BM_ShotBMP256CopiedFirst"), 1.0},
                 {"GIF shot / floor (SHM grab + raw write) " + size, name("BM_ShotGIF"), name("BM_Floor"), 5.0},
                 {"GIF shot / scrot -q 100 JPEG process " + size, name("BM_ShotGIF"), name("BM_ScrotJpeg"), 1.0},
                 {"JPG shot / (JPEG compression alone + floor) " + size, name("BM_ShotJPG"), name("BM_JpegCompressAlone"),
