@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/geometry.h"
+#include "imaging/picture_shrink.h"
 #include "platform/print_key.h"
 #include "platform/screen_source.h"
 #include "platform/window_system.h"
@@ -173,8 +174,10 @@ private:
     // The bitmap made before the first shot becomes the work bitmap when it has this shape.
     void TakePreparedBitmap(std::int32_t width, std::int32_t height, TPixelFormat format);
     // The preview of the shot bitmap, and its showing.
-    QImage MakePreview() const;
+    QImage MakePreview(ShrinkThreads threads = ShrinkThreads::Both) const;
     void ShowPreview(const QImage& preview);
+    void ShowPreviewWhenSeen();
+    void ShowPendingPreview();
     void PrepareColourTable();
     void FreeWorkObjects();
 
@@ -196,6 +199,7 @@ private:
     // desktop does not let the program place its windows.
     QPoint storedPosition_;
     QTimer* memoryReturn_ = nullptr;  // made at the first shot
+    bool previewPending_ = false;     // the shot bitmap is newer than the preview
 };
 
 extern TForm1* Form1;

@@ -12,6 +12,7 @@
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    ShowPendingPreview();
     // Also at a start straight into the tray: the window shows for a moment first.
     PrepareUnattendedShots();
 }

@@ -81,12 +81,12 @@ QImage ToImage(const TBitmap& bitmap) {
 // The preview's picture of the bitmap at `size`. A shot larger than the preview, as most
 // are, is shrunk straight from the bitmap: a whole screen's copy, and Qt's 32-bit form of
 // it for smooth scaling, would each hold more memory than the shot itself.
-QImage PreviewImage(const TBitmap& bitmap, const QSize& size) {
+QImage PreviewImage(const TBitmap& bitmap, const QSize& size, ShrinkThreads threads) {
     if (size.isEmpty() || size.width() > bitmap.Width() || size.height() > bitmap.Height())
         return ToImage(bitmap).scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QImage image(size, QImage::Format_RGB32);
     ShrinkPicture(bitmap, size.width(), size.height(), reinterpret_cast<std::uint32_t*>(image.bits()),
-                  std::size_t(image.bytesPerLine()) / sizeof(std::uint32_t));
+                  std::size_t(image.bytesPerLine()) / sizeof(std::uint32_t), threads);
     return image;
 }
 
@@ -227,7 +227,10 @@ void TForm1::TakeShot(const ShotPlan& plan, const TRect& source, const IScreenPi
         if (plan.format && GivesBackRowsWhenSaved(*plan.format, *ShotBitmap)) preview = MakePreview();
         if (plan.format) SaveShot(*plan.format, plan.folder, plan.number);
     }
-    ShowPreview(preview ? *preview : MakePreview());
+    if (preview)
+        ShowPreview(*preview);
+    else
+        ShowPreviewWhenSeen();
     ++ShotCount;
     Label4->setText(QString::number(ShotCount));
     EndShot();
@@ -337,18 +340,36 @@ void TForm1::ReturnMemoryWhenIdle() {
         memoryReturn_->setSingleShot(true);
         memoryReturn_->setInterval(kReturnMemoryAfterMs);
         connect(memoryReturn_, &QTimer::timeout, this, [this] {
-            if (ShotReady) ShotBitmap->BeginOverwrite(0, 0, ShotBitmap->PixelFormat());
+            if (ShotReady) {
+                ShowPendingPreview();
+                ShotBitmap->BeginOverwrite(0, 0, ShotBitmap->PixelFormat());
+            }
             ReturnFreeMemory();
         });
     }
     memoryReturn_->start();
 }
 
-QImage TForm1::MakePreview() const {
+// A shot taken from the tray is previewed when the window is next seen, or before the shot's
+// memory goes back: timed shots a few seconds apart then make no preview nobody sees. Once the
+// file is closed nobody waits for the preview either: this thread makes it alone, and the other
+// processor is free at once for whoever opens the new file.
+void TForm1::ShowPreviewWhenSeen() {
+    previewPending_ = InTray;
+    if (!previewPending_) ShowPreview(MakePreview(ShrinkThreads::CallerOnly));
+}
+
+void TForm1::ShowPendingPreview() {
+    if (!previewPending_) return;
+    previewPending_ = false;
+    ShowPreview(MakePreview());
+}
+
+QImage TForm1::MakePreview(ShrinkThreads threads) const {
     if (ShotBitmap->Empty()) return QImage();
     // Scaled to the preview's size in device pixels, so a scaled display shows it sharp.
     const qreal scale = Image->devicePixelRatioF();
-    QImage preview = PreviewImage(*ShotBitmap, (QSizeF(Image->size()) * scale).toSize());
+    QImage preview = PreviewImage(*ShotBitmap, (QSizeF(Image->size()) * scale).toSize(), threads);
     preview.setDevicePixelRatio(scale);
     return preview;
 }

@@ -37,6 +37,7 @@ void TForm1::kjh1Click() {
     DisarmShotTimer(*Form3);
     InTray = false;
     TrayIcon->hide();
+    ShowPendingPreview();
     showNormal();
     // Brought back from the task bar by the window manager, the window would otherwise be
     // minimised again by the next shot's hide and show.

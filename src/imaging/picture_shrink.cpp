@@ -113,8 +113,9 @@ private:
 }  // namespace
 
 void ShrinkPicture(const TBitmap& source, std::int32_t width, std::int32_t height, std::uint32_t* target,
-                   std::size_t targetStride) {
+                   std::size_t targetStride, ShrinkThreads threads) {
     const Shrinker shrinker(source, width, height, target, targetStride);
+    if (threads == ShrinkThreads::CallerOnly) return shrinker.Rows(0, height);
     // The source rows a target row covers, in bytes: what each band of target rows reads.
     const std::size_t bytesPerTargetRow = source.Stride() * std::size_t(source.Height() / height);
     ForEachRowBand(height, bytesPerTargetRow, [&shrinker](std::int32_t first, std::int32_t end) {

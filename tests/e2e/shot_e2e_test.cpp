@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -92,6 +93,8 @@ protected:
         return pixels;
     }
 
+    void ExpectPreviewShows(WindowId main, const std::string& file, Milliseconds timeout = kWaitTimeout);
+
     TestDisplay display_;
     std::optional<ShownPicture> shown_;  // the known picture as this screen shows it
     ProgramUnderTest program_;
@@ -152,6 +155,22 @@ double MeanDifference(const std::vector<std::uint32_t>& shown, const std::map<st
     return double(total) / double(3 * expected.size());
 }
 
+// The main window's preview shows the shot in `file`: shrunk by the program's rule and by
+// this one, from the picture and from the file, a few levels apart at most, within `timeout`.
+void ShotTest::ExpectPreviewShows(WindowId main, const std::string& file, Milliseconds timeout) {
+    const DecodedShot shot = DecodeShotFile(file);
+    ASSERT_EQ(shot.error, "");
+    const std::map<std::size_t, std::uint32_t> expected = ShrunkPicture(shot);
+    ASSERT_GT(MeanDifference(std::vector<std::uint32_t>(kPreviewWidth * kPreviewHeight, 0), expected), 20)
+        << "the picture is too dark to tell a black preview from the shot";
+    const WindowGeometry window = GeometryOf(main);
+    const TRect preview{int(window.x) + kPreviewLeft, int(window.y) + kPreviewTop,
+                        int(window.x) + kPreviewLeft + kPreviewWidth, int(window.y) + kPreviewTop + kPreviewHeight};
+    double difference = 255;
+    EXPECT_TRUE(PollUntil([&] { return (difference = MeanDifference(ScreenPixelsIn(preview), expected)) < 6; }, timeout))
+        << "the preview differs from the shot by " << difference << " levels on average";
+}
+
 // A JPEG shot of a large screen hands its rows back to the system while they are
 // compressed: its preview, made before, must still show the shot. (Run on a large screen as
 // well as on the usual one.)
@@ -160,20 +179,26 @@ TEST_F(ShotTest, PreviewShowsTheJpegShot) {
     ASSERT_TRUE(main);
     const std::string file = program_.Folder() + "shot0000.JPG";
     ASSERT_TRUE(Shoot(file));
-    const DecodedShot shot = DecodeShotFile(file);
-    ASSERT_EQ(shot.error, "");
-    const std::map<std::size_t, std::uint32_t> expected = ShrunkPicture(shot);
-    ASSERT_GT(MeanDifference(std::vector<std::uint32_t>(kPreviewWidth * kPreviewHeight, 0), expected), 20)
-        << "the picture is too dark to tell a black preview from the shot";
+    ExpectPreviewShows(*main, file);
+}
 
-    const WindowGeometry window = GeometryOf(*main);
-    const TRect preview{int(window.x) + kPreviewLeft, int(window.y) + kPreviewTop,
-                        int(window.x) + kPreviewLeft + kPreviewWidth, int(window.y) + kPreviewTop + kPreviewHeight};
-    double difference = 255;
-    // Shrunk by the program's rule and by this one, from the file and from the picture: a
-    // few levels apart at most.
-    EXPECT_TRUE(PollUntil([&] { return (difference = MeanDifference(ScreenPixelsIn(preview), expected)) < 6; }))
-        << "the preview differs from the shot by " << difference << " levels on average";
+// From the tray, the preview nobody sees is made once the window comes back: it shows the
+// last shot then, well before the idle program would make it anyway (10 s after the shot).
+TEST_F(ShotTest, AShotFromTheTrayIsPreviewedWhenTheWindowComesBack) {
+    constexpr int kToTrayX = 362 + 11, kToTrayY = 14 + 12;
+    const std::optional<WindowId> main = StartProgram(Settings(kBmpTrue, "Full", program_.Folder()));
+    ASSERT_TRUE(main);
+    Click(*main, kToTrayX, kToTrayY);
+    ASSERT_TRUE(running_->WaitForWindowGone(*main));
+    ASSERT_TRUE(Shoot(program_.Folder() + "shot0000.BMP"));
+    const std::string file = program_.Folder() + "shot0001.BMP";
+    ASSERT_TRUE(Shoot(file));
+    const std::optional<WindowId> icon = WaitForTrayIcon(*running_);
+    ASSERT_TRUE(icon);
+    Click(*icon, 11, 11);
+    const std::optional<WindowId> back = running_->WaitForMainWindow();
+    ASSERT_TRUE(back);
+    ExpectPreviewShows(*back, file, std::chrono::seconds(4));
 }
 
 }  // namespace
