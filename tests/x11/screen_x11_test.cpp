@@ -53,6 +53,20 @@ std::uint8_t HalftoneOf(std::uint32_t rgb) {
     return ::testing::AssertionSuccess();
 }
 
+// How a test reads the screen: all at once, or alongside a reader (a shot written while it is
+// copied) that waits for every row in either order.
+enum class CopyWay { Whole, AlongsideTopFirst, AlongsideBottomFirst };
+
+void Copy(X11ScreenAccess& screen, const TRect& source, TBitmap& b, CopyWay way) {
+    if (way == CopyWay::Whole) return screen.CopyRect(source, b);
+    RowProgress progress(way == CopyWay::AlongsideTopFirst ? RowOrder::TopFirst : RowOrder::BottomFirst);
+    screen.CopyRectAlongside(source, b, {std::nullopt, &progress, [&] { progress.WaitFor(b.Height()); }});
+}
+
+const char* NameOf(CopyWay way) {
+    return way == CopyWay::Whole ? "whole" : way == CopyWay::AlongsideTopFirst ? "alongside, top first" : "alongside, bottom first";
+}
+
 class X11Screen : public ::testing::Test {
 protected:
     // Anything that changed the root before (a window that went away) is painted over.
@@ -74,13 +88,15 @@ TEST_F(X11Screen, CopiesThePixelsOnTheScreenAndBlackOffIt) {
         screen_.SetMethod(method);
         ASSERT_EQ(screen_.Method(), method) << "Xvfb offers MIT-SHM, so both ways must be taken";
         for (TPixelFormat format : {TPixelFormat::Bits24, TPixelFormat::Bits8})
-            for (const TRect& source : sources) {
-                TBitmap b = MakeBitmap(source, format);
-                screen_.CopyRect(source, b);
-                EXPECT_TRUE(MatchesPattern(b, source))
-                    << (method == GrabMethod::SharedMemory ? "MIT-SHM" : "GetImage") << ", " << b.BitsPerPixel()
-                    << "-bit, source " << source.left << "," << source.top << "," << source.right << "," << source.bottom;
-            }
+            for (const TRect& source : sources)
+                for (CopyWay way : {CopyWay::Whole, CopyWay::AlongsideTopFirst, CopyWay::AlongsideBottomFirst}) {
+                    TBitmap b = MakeBitmap(source, format);
+                    Copy(screen_, source, b, way);
+                    EXPECT_TRUE(MatchesPattern(b, source))
+                        << (method == GrabMethod::SharedMemory ? "MIT-SHM" : "GetImage") << ", " << NameOf(way) << ", "
+                        << b.BitsPerPixel() << "-bit, source " << source.left << "," << source.top << ","
+                        << source.right << "," << source.bottom;
+                }
     }
 }
 
