@@ -99,7 +99,7 @@ X11ScreenAccess::X11ScreenAccess(const XcbConnection& connection)
     hasMonitors_ = version >= std::pair{1, 5};
 }
 
-TRect X11ScreenAccess::PrimaryArea(TRect* rootArea) {
+X11ScreenAccess::Layout X11ScreenAccess::ReadLayout() {
     const xcb_window_t root = connection_.Root();
     // The root's size as it is now (RandR may have changed it since we connected).
     auto geometryCookie = xcb_get_geometry(c_, root);
@@ -110,13 +110,12 @@ TRect X11ScreenAccess::PrimaryArea(TRect* rootArea) {
     const TRect rootRect = geometry ? TRect{0, 0, geometry->width, geometry->height}
                                     : TRect{0, 0, connection_.Screen()->width_in_pixels,
                                             connection_.Screen()->height_in_pixels};
-    if (rootArea) *rootArea = rootRect;
     std::optional<TRect> primary;
     if (hasMonitors_)
         primary = PrimaryMonitor(monitorsCookie);
     else if (hasPrimaryOutput_)
         primary = PrimaryOutput();
-    return primary.value_or(rootRect);
+    return {primary.value_or(rootRect), rootRect};
 }
 
 // The monitor marked primary, else the first one: the same choice as the toolkit's, so the
@@ -150,25 +149,26 @@ std::optional<TRect> X11ScreenAccess::PrimaryOutput() {
     return TRect{crtc->x, crtc->y, crtc->x + crtc->width, crtc->y + crtc->height};
 }
 
-ScreenSize X11ScreenAccess::PrimaryScreenSize() {
-    const TRect primary = PrimaryArea();
-    return {std::int32_t(primary.Width()), std::int32_t(primary.Height())};
+ScreenSize X11ScreenAccess::PrimaryScreenSize() { return PrimaryScreenSize(ReadLayout()); }
+
+ScreenSize X11ScreenAccess::PrimaryScreenSize(const Layout& layout) {
+    return {std::int32_t(layout.primary.Width()), std::int32_t(layout.primary.Height())};
 }
 
 // The part of `source` on the root, in primary coordinates: only that part is read, the rest
 // of the bitmap becomes black in the same pass.
-X11ScreenAccess::ScreenPart X11ScreenAccess::PartOnScreen(const TRect& source, const TBitmap& target) {
-    TRect root;
-    const TRect primary = PrimaryArea(&root);
-    const TRect rootInPrimary = Offset(root, -primary.left, -primary.top);
+X11ScreenAccess::ScreenPart X11ScreenAccess::PartOnScreen(const TRect& source, const TBitmap& target,
+                                                          const Layout& layout) {
+    const TRect& primary = layout.primary;
+    const TRect rootInPrimary = Offset(layout.root, -primary.left, -primary.top);
     const TRect wanted{source.left, source.top, std::int32_t(source.left + std::int64_t(target.Width())),
                        std::int32_t(source.top + std::int64_t(target.Height()))};
     return {Intersect(Intersect(wanted, source), rootInPrimary), primary};
 }
 
-void X11ScreenAccess::CopyRect(const TRect& source, TBitmap& target) {
+void X11ScreenAccess::CopyRect(const TRect& source, TBitmap& target, const Layout& layout) {
     if (target.Empty()) return;
-    const ScreenPart part = PartOnScreen(source, target);
+    const ScreenPart part = PartOnScreen(source, target, layout);
     const TRect& onScreen = part.onScreen;
     target.BeginOverwrite();
     if (onScreen.IsEmpty()) return CopyScreenRows(target, source, {}, 0, target.Height());
@@ -184,14 +184,15 @@ void X11ScreenAccess::CopyRect(const TRect& source, TBitmap& target) {
     CopyScreenRows(target, source, {}, onScreen.bottom - source.top, target.Height());
 }
 
-void X11ScreenAccess::CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) {
+void X11ScreenAccess::CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader,
+                                        const Layout& layout) {
     if (target.Empty()) return CopyScreenToBitmapAlongside(target, source, {}, reader);
-    const ScreenPart part = PartOnScreen(source, target);
+    const ScreenPart part = PartOnScreen(source, target, layout);
     const TRect inRoot = Offset(part.onScreen, part.primary.left, part.primary.top);
     // A screen read in bands is copied first: its bands come while the server serves nobody
     // else, and that hold must not last as long as the reader.
     if (!part.onScreen.IsEmpty() && !grab_.FitsOneBand(inRoot)) {
-        CopyRect(source, target);
+        CopyRect(source, target, layout);
         return ReadCopiedPicture(target, reader);
     }
     ScreenPixels pixels;
@@ -202,10 +203,10 @@ void X11ScreenAccess::CopyRectAlongside(const TRect& source, TBitmap& target, co
     CopyScreenToBitmapAlongside(target, source, pixels, reader);
 }
 
-void X11ScreenAccess::PrepareForShots() { grab_.Prepare(PrimaryArea()); }
+void X11ScreenAccess::PrepareForShots() { grab_.Prepare(ReadLayout().primary); }
 
-TPoint X11ScreenAccess::CursorPos() {
-    const TRect primary = PrimaryArea();
+TPoint X11ScreenAccess::CursorPos(const Layout& layout) {
+    const TRect& primary = layout.primary;
     auto pointer = TakeReply<xcb_query_pointer_reply_t>(c_, xcb_query_pointer(c_, connection_.Root()),
                                                         xcb_query_pointer_reply);
     if (!pointer) return {};
@@ -230,7 +231,7 @@ std::optional<WindowHandle> X11ScreenAccess::ForegroundWindow() {
     return window;
 }
 
-TRect X11ScreenAccess::WindowRect(WindowHandle window) {
+TRect X11ScreenAccess::WindowRect(WindowHandle window, const Layout& layout) {
     // All three questions go out together; a window that is gone answers none of them.
     auto geometryCookie = xcb_get_geometry(c_, window);
     auto originCookie = xcb_translate_coordinates(c_, window, connection_.Root(), 0, 0);
@@ -246,7 +247,7 @@ TRect X11ScreenAccess::WindowRect(WindowHandle window) {
     if (extents && extents->format == 32 && xcb_get_property_value_length(extents.get()) >= 16)
         std::memcpy(frame, xcb_get_property_value(extents.get()), sizeof frame);
 
-    const TRect primary = PrimaryArea();
+    const TRect& primary = layout.primary;
     const std::int64_t border = geometry->border_width;
     const std::int64_t x = std::int64_t(origin->dst_x) - primary.left;
     const std::int64_t y = std::int64_t(origin->dst_y) - primary.top;

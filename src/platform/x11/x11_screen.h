@@ -22,20 +22,36 @@ public:
     // screen of colour indices, for one).
     explicit X11ScreenAccess(const XcbConnection& connection);
 
+    // Where the primary monitor lies on the root, and the root's own rectangle, as they are
+    // now (RandR may change them). The calls below read it afresh each time, unless given
+    // one: the parts of one shot then ask the server once.
+    struct Layout {
+        TRect primary;  // root coordinates; the whole root when RandR names no monitor
+        TRect root;
+    };
+    Layout ReadLayout();
+
     // Width and height of the primary screen in pixels.
     ScreenSize PrimaryScreenSize();
+    static ScreenSize PrimaryScreenSize(const Layout& layout);
     // Copies the screen rectangle `source` onto the whole of `target` (whose size is the
     // source's size), converted into the bitmap's pixel format in one pass. Parts of the
     // source off the screen become black.
-    void CopyRect(const TRect& source, TBitmap& target);
+    void CopyRect(const TRect& source, TBitmap& target) { CopyRect(source, target, ReadLayout()); }
+    void CopyRect(const TRect& source, TBitmap& target, const Layout& layout);
     // The same while reader.read runs beside the copy (CopyScreenToBitmapAlongside).
-    void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader);
+    void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) {
+        CopyRectAlongside(source, target, reader, ReadLayout());
+    }
+    void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader, const Layout& layout);
     // The pointer's hot spot now.
-    TPoint CursorPos();
+    TPoint CursorPos() { return CursorPos(ReadLayout()); }
+    TPoint CursorPos(const Layout& layout);
     // The window _NET_ACTIVE_WINDOW names, when a window manager runs and names one.
     std::optional<WindowHandle> ForegroundWindow();
     // A window's outer rectangle, frame and title bar included; empty if it has none.
-    TRect WindowRect(WindowHandle window);
+    TRect WindowRect(WindowHandle window) { return WindowRect(window, ReadLayout()); }
+    TRect WindowRect(WindowHandle window, const Layout& layout);
     // Blocks the calling thread for at least `milliseconds`; handles no events meanwhile.
     void Sleep(int milliseconds);
 
@@ -54,10 +70,7 @@ private:
         TRect onScreen;  // primary coordinates
         TRect primary;   // root coordinates
     };
-    ScreenPart PartOnScreen(const TRect& source, const TBitmap& target);
-    // The primary monitor's rectangle in root coordinates; the whole root when RandR names
-    // none. `rootArea` receives the root's own rectangle.
-    TRect PrimaryArea(TRect* rootArea = nullptr);
+    static ScreenPart PartOnScreen(const TRect& source, const TBitmap& target, const Layout& layout);
     std::optional<TRect> PrimaryMonitor(xcb_randr_get_monitors_cookie_t cookie);
     std::optional<TRect> PrimaryOutput();
     bool WindowManagerRuns();

@@ -4,27 +4,28 @@
 
 namespace {
 
-// The live screen during a delivery. The pointer and the active window are read when the
-// picture is made, the pixels when they are copied.
+// The live screen during a delivery. The monitors' places, the pointer and the active window
+// are read when the picture is made, the pixels when they are copied.
 class X11Picture : public IScreenPicture {
 public:
-    X11Picture(X11ScreenAccess& screen, const PictureRequest& request) : screen_(screen) {
-        if (request.pointer) pointer_ = screen.CursorPos();
+    X11Picture(X11ScreenAccess& screen, const PictureRequest& request) : screen_(screen), layout_(screen.ReadLayout()) {
+        if (request.pointer) pointer_ = screen.CursorPos(layout_);
         if (request.activeWindow)
             if (const std::optional<WindowHandle> window = screen.ForegroundWindow())
-                activeWindow_ = screen.WindowRect(*window);
+                activeWindow_ = screen.WindowRect(*window, layout_);
     }
 
-    ScreenSize PrimarySize() const override { return screen_.PrimaryScreenSize(); }
-    void CopyRect(const TRect& source, TBitmap& target) const override { screen_.CopyRect(source, target); }
+    ScreenSize PrimarySize() const override { return X11ScreenAccess::PrimaryScreenSize(layout_); }
+    void CopyRect(const TRect& source, TBitmap& target) const override { screen_.CopyRect(source, target, layout_); }
     void CopyRectAlongside(const TRect& source, TBitmap& target, const ReadAlongside& reader) const override {
-        screen_.CopyRectAlongside(source, target, reader);
+        screen_.CopyRectAlongside(source, target, reader, layout_);
     }
     std::optional<TPoint> Pointer() const override { return pointer_; }
     std::optional<TRect> ActiveWindow() const override { return activeWindow_; }
 
 private:
     X11ScreenAccess& screen_;
+    const X11ScreenAccess::Layout layout_;
     std::optional<TPoint> pointer_;
     std::optional<TRect> activeWindow_;
 };
