@@ -103,26 +103,22 @@ void TGIFEncoder::PackCodes(bool last) {
 
 void TGIFEncoder::ColorNotInTable() { throw GIFException("Color not in color table"); }
 
+// A single code outside the matching loop goes through the loop's own steps.
 void TLZWEncoder::Output(int code) {
-    Gather(code);
-    // The width changes after the code that was written at the old one: the clear code goes
-    // out at the width in force before it, and a decoder widens once the next free code no
-    // longer fits.
-    if (clearPending_) {
-        codeSize_ = initialCodeSize_;
-        largestCode_ = LargestCodeOf(codeSize_);
-        clearPending_ = false;
-    } else if (nextFreeCode_ > largestCode_) {
-        ++codeSize_;
-        largestCode_ = LargestCodeOf(codeSize_);
-    }
+    CodeState state = LoadCodeState();
+    Put(state, code);
+    StoreAndPackWhenFull(state);
 }
 
 void TLZWEncoder::Clear() {
-    clearPending_ = true;
-    Output(clearCode_);
-    ResetDictionary();
-    nextFreeCode_ = clearCode_ + 2;
+    CodeState state = LoadCodeState();
+    PutClear(state);
+    StoreAndPackWhenFull(state);
+}
+
+void TLZWEncoder::StoreAndPackWhenFull(const CodeState& state) {
+    StoreCodeState(state);
+    if (state.next >= state.packAt) PackCodes(false);
 }
 
 void TLZWEncoder::ResetDictionary() {
@@ -139,13 +135,16 @@ void TLZWEncoder::StoreCodeState(const CodeState& state) {
     nextFreeCode_ = state.nextFreeCode;
 }
 
-// Output and Clear as above, with the state in registers. A chunk has room for the two codes
-// one pixel may give; it is packed when less is left.
+// One code at the current width, on the copy of the state. A chunk has room for the two codes
+// one pixel may give; it is packed when less is left. The width changes after the code that
+// was written at the old one: a decoder widens once the next free code no longer fits.
 [[gnu::always_inline]] inline void TLZWEncoder::Put(CodeState& state, int code) {
     *state.next++ = CodeWithWidth(code, state.codeSize);
     if (state.nextFreeCode > state.largestCode) state.largestCode = LargestCodeOf(++state.codeSize);
 }
 
+// The clear code goes out at the width in force before it; then the codes start narrow again
+// and the dictionary holds only the roots.
 void TLZWEncoder::PutClear(CodeState& state) {
     *state.next++ = CodeWithWidth(clearCode_, state.codeSize);
     state.codeSize = initialCodeSize_;

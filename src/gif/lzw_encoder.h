@@ -56,11 +56,6 @@ protected:
     static std::uint16_t CodeWithWidth(int code, int width) { return std::uint16_t(code | width << kWidthShift); }
     // The largest code that fits the code size; 4096 at 12 bits, where the codes stop widening.
     static int LargestCodeOf(int codeSize) { return codeSize == 12 ? 4096 : (1 << codeSize) - 1; }
-    // Appends one code at the current code size, packing the gathered codes when they fill a chunk.
-    void Gather(int code) {
-        codes_[std::size_t(codeCount_++)] = CodeWithWidth(code, codeSize_);
-        if (codeCount_ == kCodesPerChunk) PackCodes(false);
-    }
     // Packs the gathered codes, lowest bit first, and hands the whole bytes to the writer;
     // after the end code (`last`) also the last partly filled byte, its unused high bits 0.
     void PackCodes(bool last);
@@ -78,7 +73,6 @@ protected:
     int endCode_ = 0;
     std::uint32_t bitBucket_ = 0;
     std::int32_t bucketFill_ = 0;
-    bool clearPending_ = false;
     std::unique_ptr<std::uint16_t[]> codes_;  // kCodesPerChunk of them, during Encode
     int codeCount_ = 0;
     TGIFWriter* writer_ = nullptr;  // lives only during Encode
@@ -109,9 +103,10 @@ private:
         return {codes_.get() + codeCount_, codes_.get() + (kCodesPerChunk - 2), codeSize_, largestCode_, nextFreeCode_};
     }
     void StoreCodeState(const CodeState& state);
-    // Output and Clear on that copy.
+    // Output and Clear on that copy (Output and Clear themselves go through these).
     void Put(CodeState& state, int code);
     void PutClear(CodeState& state);
+    void StoreAndPackWhenFull(const CodeState& state);
     void ResetDictionary();
 
     template <bool CheckIndices>
