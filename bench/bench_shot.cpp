@@ -72,9 +72,6 @@ ShotObjects& Objects() {
     return objects;
 }
 
-// The pipeline's JPEG shot gives its rows back as they are compressed from a shot of 16 MB on.
-bool GivesBackRows(int width, int height) { return std::size_t(width) * std::size_t(height) * 3 >= (std::size_t(16) << 20); }
-
 // A shot as the pipeline takes it, or one step of it as it was before, for comparison.
 enum class Way {
     AsThePipeline,
@@ -125,7 +122,7 @@ void TakeShot(Format format, int width, int height, const std::string& path, Way
     }
     TFileStream file(path, TFileStream::Mode::CreateOrTruncate);
     if (format == Format::JPG)
-        o.jpegImage.CompressToStream(file, way != Way::RowsKept && GivesBackRows(width, height));
+        o.jpegImage.CompressToStream(file, way != Way::RowsKept && RowsGoBackWhileCompressed(o.shotBitmap));
     else
         o.shotBitmap.SaveToStream(file);
 }

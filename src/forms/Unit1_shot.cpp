@@ -32,14 +32,8 @@ namespace {
 
 constexpr int kHideDelayMs = 25;
 constexpr int kReturnMemoryAfterMs = 10000;
-// From a shot this large (a screen above 2560 x 1440 or so), a JPEG shot gives its rows back
-// while they are compressed, as the library's copy of the picture grows: the two would
-// otherwise be held at once. Smaller shots keep theirs, so the next shot writes into warm
-// pages.
-constexpr std::size_t kGiveBackRowsFromBytes = std::size_t(16) << 20;
-
 bool GivesBackRowsWhenSaved(ShotFormat format, const TBitmap& shot) {
-    return format == ShotFormat::JPG && shot.StorageSize() >= kGiveBackRowsFromBytes;
+    return format == ShotFormat::JPG && RowsGoBackWhileCompressed(shot);
 }
 
 TPixelFormat PixelFormatOf(ShotFormat format) {

@@ -97,6 +97,11 @@ JpegPicture PictureOf(const TBitmap& bitmap) {
 
 }  // namespace
 
+bool RowsGoBackWhileCompressed(const TBitmap& bitmap) {
+    constexpr std::size_t kFromBytes = std::size_t(16) << 20;
+    return bitmap.StorageSize() >= kFromBytes;
+}
+
 TJPEGImage::TJPEGImage(int screenBitsPerPixel)
     : displayFormat_(screenBitsPerPixel <= 8 ? TJPEGPixelFormat::jf8Bit : TJPEGPixelFormat::jf24Bit) {}
 
@@ -123,28 +128,10 @@ void TJPEGImage::Assign(const TBitmap& bitmap) {
     bitmap_ = bitmap;
 }
 
-TBitmap TJPEGImage::Source24() const {
+JpegResult TJPEGImage::Encode(JpegAppend append, void* context, bool giveBackRows) const {
     // A private 24-bit form of the held bitmap; for a 24-bit bitmap this shares the storage.
     TBitmap source = bitmap_ ? *bitmap_ : TBitmap();
     source.SetPixelFormat(TPixelFormat::Bits24);
-    return source;
-}
-
-void TJPEGImage::Compress() {
-    encoded_.reset();
-    const TBitmap source = Source24();
-    const TBitmap& rows = source;  // read-only: reading must not unshare the storage
-
-    std::vector<std::uint8_t> encoded;
-    const JpegSettings settings{quality_, progressive_, greyOnly_};
-    const JpegResult result = CompressJpeg(PictureOf(rows), settings, AppendEncoded, &encoded);
-    if (result.outcome != JpegOutcome::Done) RaiseFailure(result);
-    encoded_ = std::move(encoded);
-}
-
-void TJPEGImage::CompressToStream(TStream& stream, bool giveBackRows) {
-    encoded_.reset();
-    TBitmap source = Source24();
     const TBitmap& rows = source;  // read-only: reading must not unshare the storage
     JpegPicture picture = PictureOf(rows);
     RowGiveBack giveBack{&source};
@@ -152,10 +139,21 @@ void TJPEGImage::CompressToStream(TStream& stream, bool giveBackRows) {
         picture.rowsTaken = RowGiveBack::Taken;
         picture.rowsTakenContext = &giveBack;
     }
+    return CompressJpeg(picture, JpegSettings{quality_, progressive_, greyOnly_}, append, context);
+}
 
+void TJPEGImage::Compress() {
+    encoded_.reset();
+    std::vector<std::uint8_t> encoded;
+    const JpegResult result = Encode(AppendEncoded, &encoded, false);
+    if (result.outcome != JpegOutcome::Done) RaiseFailure(result);
+    encoded_ = std::move(encoded);
+}
+
+void TJPEGImage::CompressToStream(TStream& stream, bool giveBackRows) {
+    encoded_.reset();
     StreamSink sink(stream);
-    const JpegSettings settings{quality_, progressive_, greyOnly_};
-    const JpegResult result = CompressJpeg(picture, settings, StreamSink::Append, &sink);
+    const JpegResult result = Encode(StreamSink::Append, &sink, giveBackRows);
     if (sink.Failure()) std::rethrow_exception(sink.Failure());
     if (result.outcome != JpegOutcome::Done) RaiseFailure(result);
     sink.Flush();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "bitmap.h"
+#include "jpeg_compress.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,12 @@ class TStream;
 enum class TJPEGPixelFormat { jf24Bit, jf8Bit };
 // Decoder trade-off between quality and speed.
 enum class TJPEGPerformance { jpBestQuality, jpBestSpeed };
+
+// Whether a shot of `bitmap` gives its rows back while they are compressed: from 16 MB (a
+// screen above 2560 x 1440 or so), as the library's copy of the picture grows, the two would
+// otherwise be held at once. Smaller shots keep theirs, so the next shot writes into warm
+// pages.
+bool RowsGoBackWhileCompressed(const TBitmap& bitmap);
 
 class TJPEGImage {
 public:
@@ -70,8 +77,9 @@ public:
 
 private:
     void Changed();
-    // A 24-bit form of the held bitmap, sharing its storage (an empty one when none is held).
-    TBitmap Source24() const;
+    // Runs the library on a 24-bit form of the held bitmap with the current settings, handing
+    // the encoded bytes to `append`; with `giveBackRows` as CompressToStream says.
+    JpegResult Encode(JpegAppend append, void* context, bool giveBackRows) const;
 
     std::uint8_t quality_ = 90;
     bool progressive_ = false;
