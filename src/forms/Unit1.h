@@ -177,7 +177,7 @@ private:
     QImage MakePreview(ShrinkThreads threads = ShrinkThreads::Both) const;
     void ShowPreview(const QImage& preview);
     void ShowPreviewWhenSeen();
-    void ShowPendingPreview();
+    void ShowPendingPreview(ShrinkThreads threads = ShrinkThreads::Both);
     void PrepareColourTable();
     void FreeWorkObjects();
 

@@ -349,14 +349,14 @@ void TForm1::ReturnMemoryWhenIdle() {
 // file is closed nobody waits for the preview either: this thread makes it alone, and the other
 // processor is free at once for whoever opens the new file.
 void TForm1::ShowPreviewWhenSeen() {
-    previewPending_ = InTray;
-    if (!previewPending_) ShowPreview(MakePreview(ShrinkThreads::CallerOnly));
+    previewPending_ = true;
+    if (!InTray) ShowPendingPreview(ShrinkThreads::CallerOnly);
 }
 
-void TForm1::ShowPendingPreview() {
+void TForm1::ShowPendingPreview(ShrinkThreads threads) {
     if (!previewPending_) return;
     previewPending_ = false;
-    ShowPreview(MakePreview());
+    ShowPreview(MakePreview(threads));
 }
 
 QImage TForm1::MakePreview(ShrinkThreads threads) const {

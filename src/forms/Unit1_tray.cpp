@@ -37,6 +37,7 @@ void TForm1::kjh1Click() {
     DisarmShotTimer(*Form3);
     InTray = false;
     TrayIcon->hide();
+    // Before the first paint; a window waiting minimised in the task bar gets no show event.
     ShowPendingPreview();
     showNormal();
     // Brought back from the task bar by the window manager, the window would otherwise be
