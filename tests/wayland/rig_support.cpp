@@ -42,8 +42,10 @@ bool PollUntil(const std::function<bool()>& done, Milliseconds timeout) {
     return true;
 }
 
-QImage GrimPicture() {
-    const ToolResult grim = RunTool(QStringLiteral("grim"), {QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")});
+QImage GrimPicture(bool withPointer) {
+    QStringList arguments{QStringLiteral("-t"), QStringLiteral("ppm"), QStringLiteral("-")};
+    if (withPointer) arguments.prepend(QStringLiteral("-c"));
+    const ToolResult grim = RunTool(QStringLiteral("grim"), arguments);
     if (grim.status != 0) return {};
     return QImage::fromData(grim.output, "PPM");
 }

@@ -35,8 +35,9 @@ ToolResult RunTool(const QString& program, const QStringList& arguments, Millise
 // answers true or `timeout` passes; its last answer.
 bool PollUntil(const std::function<bool()>& done, Milliseconds timeout = kWaitTimeout);
 
-// grim's picture of the whole layout (PPM, so nothing is lost); null when grim failed.
-QImage GrimPicture();
+// grim's picture of the whole layout (PPM, so nothing is lost), the pointer drawn in when
+// asked; null when grim failed.
+QImage GrimPicture(bool withPointer = false);
 
 // The first pixel of `area` where `picture` (placed with its top-left at the output's
 // origin) differs from the known background, as "x,y: got RRGGBB, want RRGGBB"; nothing
