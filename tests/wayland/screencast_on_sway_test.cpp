@@ -90,11 +90,6 @@ protected:
                        {QStringLiteral("move"), QString::number(kPointerSpot.x()), QString::number(kPointerSpot.y()),
                         QStringLiteral("wait"), QStringLiteral("600000")});
         ASSERT_TRUE(pointer_.waitForStarted());
-        // The compositor draws its own cursor into every frame but sends a frame of a cast
-        // that leaves the cursor out only when something else changes: a move that came after
-        // the last such change would leave the cursor where it stood before in every shot.
-        ASSERT_TRUE(PollUntil([] { return FirstDifference(GrimPicture(/*withPointer=*/true), kPointerBox).has_value(); }))
-            << "the pointer did not come to its place";
     }
     void TearDown() override {
         pointer_.kill();
@@ -104,6 +99,11 @@ protected:
     // Starts the program and waits until its session streams: the token is kept, and a change
     // of the screen has sent a frame.
     void StartStreaming(const QByteArray& settings) {
+        // The compositor draws its own cursor into every frame but sends a frame of a cast
+        // that leaves the cursor out only when something else changes: a move that came after
+        // the last such change would leave the cursor where it stood before in every shot.
+        ASSERT_TRUE(PollUntil([] { return FirstDifference(GrimPicture(/*withPointer=*/true), kPointerBox).has_value(); }))
+            << "the pointer did not come to its place";
         program_.WriteSettings(settings);
         program_.Start();
         ASSERT_TRUE(PollUntil([&] { return !KeptToken(program_.ReadSettings()).isEmpty() && KeptToken(program_.ReadSettings()) != stale_; }))
