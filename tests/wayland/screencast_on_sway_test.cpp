@@ -102,8 +102,10 @@ protected:
         // The compositor draws its own cursor into every frame but sends a frame of a cast
         // that leaves the cursor out only when something else changes: a move that came after
         // the last such change would leave the cursor where it stood before in every shot.
-        ASSERT_TRUE(PollUntil([] { return FirstDifference(GrimPicture(/*withPointer=*/true), kPointerBox).has_value(); }))
-            << "the pointer did not come to its place";
+        ASSERT_TRUE(PollUntil([] {
+            const QImage screen = GrimPicture(/*withPointer=*/true);
+            return !screen.isNull() && FirstDifference(screen, kPointerBox).has_value();
+        })) << "the pointer did not come to its place";
         program_.WriteSettings(settings);
         program_.Start();
         ASSERT_TRUE(PollUntil([&] { return !KeptToken(program_.ReadSettings()).isEmpty() && KeptToken(program_.ReadSettings()) != stale_; }))
