@@ -56,7 +56,8 @@ struct RecentAnswers {
     // A block whose colour changes at more than half of its pixels is noise, like a detailed
     // photo: what it leaves rarely covers the next block, and keeping it would make the next
     // block wait for this block's answers.
-    [[gnu::always_inline]] void Learn(const Table& table, const std::uint8_t* bgrx, const std::uint8_t* answers, int lanes, unsigned others,
+    [[gnu::always_inline]]
+    void Learn(const Table& table, const std::uint8_t* bgrx, const std::uint8_t* answers, int lanes, unsigned others,
                unsigned changes) {
         if (__builtin_popcount(changes) * 2 > lanes) return;
         const std::uint32_t colour = ColourAt(bgrx + 4 * (lanes - 1));
@@ -78,7 +79,8 @@ private:
     // wait for this block's gathers to know which way to go. Inlined into the kernels, so
     // that the box stays in registers: a call would leave it in memory, where each block
     // would load it back.
-    [[gnu::always_inline]] void BoxAround(const Table& table, std::uint32_t colour, std::uint8_t answer) {
+    [[gnu::always_inline]]
+    void BoxAround(const Table& table, std::uint32_t colour, std::uint8_t answer) {
         const int red = int(colour >> 16), green = int(colour >> 8) & 255, blue = int(colour & 255);
         const int lr = Table::LevelOf(red), lg = Table::LevelOf(green), lb = Table::LevelOf(blue);
         const std::uint8_t levelAnswer = table.LevelAnswer(lr, lg, lb);
