@@ -245,8 +245,14 @@ TEST_P(PickOnSway, ACutShotSavesExactlyTheAreaMarkedWithTwoClicks) {
     ASSERT_EQ(shot.error, "");
     ASSERT_EQ(shot.width, 200);
     ASSERT_EQ(shot.height, 200);
-    EXPECT_TRUE(e2e::HoldsPictureExactly(shot, {0, 0, 200, 200},
-                                         [](std::int32_t x, std::int32_t y) { return BackgroundAt(100 + x, 200 + y); }));
+    // The rig's compositor paints its cursor into every picture, and the screen cast that the
+    // pick opens sends a new frame only when something other than the cursor changes: the
+    // pick's cross, centred on the last corner, may still be in the shot. A square around
+    // that corner is left out.
+    const std::int32_t crossReach = 16 * scale;
+    const auto background = [](std::int32_t x, std::int32_t y) { return BackgroundAt(100 + x, 200 + y); };
+    EXPECT_TRUE(e2e::HoldsPictureExactly(shot, {0, 0, 200, 200 - crossReach}, background));
+    EXPECT_TRUE(e2e::HoldsPictureExactly(shot, {crossReach, 200 - crossReach, 200, 200}, background));
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, PickOnSway, testing::Values(1, 2),
