@@ -155,6 +155,17 @@ __attribute__((target("avx2"))) inline __m256i ListedAnswers(const Table& table,
     return _mm256_and_si256(bytes, _mm256_set1_epi32(0xFF));
 }
 
+// The entries of eight cells, by eight loads: on AMD's Zen 3 a gather of eight takes longer
+// than eight loads and the store of the cells' numbers before them (measured on one thread:
+// the conversion of a busy screen or of a desktop 7 % faster).
+__attribute__((target("avx2"))) inline __m256i CellEntries(const Table& table, __m256i cells) {
+    alignas(32) std::uint32_t cell[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cell), cells);
+    const std::uint16_t* entries = table.Cells();
+    return _mm256_setr_epi32(entries[cell[0]], entries[cell[1]], entries[cell[2]], entries[cell[3]], entries[cell[4]],
+                             entries[cell[5]], entries[cell[6]], entries[cell[7]]);
+}
+
 // Whether every byte of `values` lies between the bytes of low and high.
 __attribute__((target("avx2"))) inline bool AllBetween(__m256i values, __m256i low, __m256i high) {
     const __m256i aboveLow = _mm256_cmpeq_epi8(_mm256_max_epu8(values, low), values);
@@ -163,14 +174,12 @@ __attribute__((target("avx2"))) inline bool AllBetween(__m256i values, __m256i l
 }
 
 // Eight pixels at a time: from the recent answers when they cover the eight, otherwise the
-// cell numbers come from vector arithmetic and the cells' entries from one gather from the
-// table. Pixels of listed cells, rare except near the greys, take their colours' bytes by
+// cell numbers come from vector arithmetic and the cells' entries from the table. Pixels of listed cells, rare except near the greys, take their colours' bytes by
 // one more gather, or one by one when few.
 __attribute__((target("avx2"))) void MapAvx2(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices,
                                             std::size_t count) {
     constexpr int n = Table::kCellsPerChannel;
-    const auto* cells = reinterpret_cast<const int*>(table.Cells());
-    const __m256i lowByte = _mm256_set1_epi32(0xFF), lowHalf = _mm256_set1_epi32(0xFFFF);
+    const __m256i lowByte = _mm256_set1_epi32(0xFF);
     const __m256i colourBytes = _mm256_set1_epi32(0xFFFFFF);
     const __m256i redScale = _mm256_set1_epi32(n * n), greenScale = _mm256_set1_epi32(n);
     const __m256i lastAnswer = _mm256_set1_epi32(Table::kListed - 1);
@@ -198,7 +207,7 @@ __attribute__((target("avx2"))) void MapAvx2(const Table& table, const std::uint
         const __m256i cell = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi16(channelCells[0], redScale),
                                                                _mm256_mullo_epi16(channelCells[1], greenScale)),
                                               channelCells[2]);
-        __m256i answer = _mm256_and_si256(_mm256_i32gather_epi32(cells, cell, 2), lowHalf);
+        __m256i answer = CellEntries(table, cell);
         const __m256i inListedCells = _mm256_cmpgt_epi32(answer, lastAnswer);
         const auto listedLanes = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(inListedCells)));
         const bool fewListed = FewListed(listedLanes, 8);
