@@ -174,8 +174,9 @@ __attribute__((target("avx2"))) inline bool AllBetween(__m256i values, __m256i l
 }
 
 // Eight pixels at a time: from the recent answers when they cover the eight, otherwise the
-// cell numbers come from vector arithmetic and the cells' entries from the table. Pixels of listed cells, rare except near the greys, take their colours' bytes by
-// one more gather, or one by one when few.
+// cell numbers come from vector arithmetic and the cells' entries from the table. Pixels of
+// listed cells, rare except near the greys, take their colours' bytes by a gather, or one by
+// one when few.
 __attribute__((target("avx2"))) void MapAvx2(const Table& table, const std::uint8_t* bgrx, std::uint8_t* indices,
                                             std::size_t count) {
     constexpr int n = Table::kCellsPerChannel;
