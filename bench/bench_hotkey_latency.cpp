@@ -139,6 +139,7 @@ void BM_Floor(benchmark::State& state) {
     char pattern[] = "/tmp/pictavan-latency-floor-XXXXXX";
     const fs::path folder = mkdtemp(pattern);
     const std::string path = (folder / "floor.raw").string();
+    IterationTimes times(state);
     for (auto _ : state) {
         // A new file each time, as each shot is.
         unlink(path.c_str());
@@ -147,8 +148,9 @@ void BM_Floor(benchmark::State& state) {
         const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
         if (write(fd, frame.Data(), frame.Bytes()) != ssize_t(frame.Bytes())) state.SkipWithError("short write");
         close(fd);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        times.Set(std::chrono::duration<double>(Clock::now() - start).count());
     }
+    times.ReportMedian();
     fs::remove_all(folder);
 }
 
@@ -163,14 +165,16 @@ void BM_PrintToFileInTray(benchmark::State& state, const Format& format) {
         state.SkipWithError("no shot file after Print");
         return;
     }
+    IterationTimes times(state);
     for (auto _ : state) {
         const std::optional<double> seconds = program.PressAndTime(print);
         if (!seconds) {
             state.SkipWithError("no shot file after Print");
             return;
         }
-        state.SetIterationTime(*seconds);
+        times.Set(*seconds);
     }
+    times.ReportMedian();
 }
 
 // The first press after the program reached the tray, each time in a program of its own. A
@@ -251,13 +255,15 @@ void BM_JpegCompressAlone(benchmark::State& state) {
     jpeg.SetQuality(100);
     jpeg.SetProgressive(true);
     jpeg.SetDisplaySpeed(TJPEGPerformance::jpBestQuality);
+    IterationTimes times(state);
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
         jpeg.Assign(frame);
         jpeg.Compress();
         benchmark::DoNotOptimize(jpeg.EncodedData()->data());
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        times.Set(std::chrono::duration<double>(Clock::now() - start).count());
     }
+    times.ReportMedian();
 }
 
 std::string Name(const std::string& benchmark, int iterations) {
@@ -294,10 +300,12 @@ int main(int argc, char** argv) {
                 ->UseManualTime()
                 ->Iterations(kJpegRuns)
                 ->Unit(benchmark::kMillisecond);
-        ratios.push_back({std::string("Print to ") + format.key + " file, in the tray / floor" +
-                              (jpeg ? " + JPEG compression alone" : "") + " 1920x1080",
-                          Name(print, kPresses), Name(floor, kFloorRuns), format.target,
-                          jpeg ? Name("BM_JpegCompressAlone", kJpegRuns) : std::string()});
+        const std::string label = std::string("Print to ") + format.key + " file, in the tray / floor" +
+                                  (jpeg ? " + JPEG compression alone" : "");
+        const std::string compression = jpeg ? Name("BM_JpegCompressAlone", kJpegRuns) : std::string();
+        ratios.push_back({label + " 1920x1080", Name(print, kPresses), Name(floor, kFloorRuns), format.target, compression});
+        ratios.push_back({label + ", medians", Name(print, kPresses), Name(floor, kFloorRuns), format.target, compression,
+                          Figure::MedianIteration});
         const std::string first = std::string("BM_FirstPrintInTray_") + format.key;
         benchmark::RegisterBenchmark(first.c_str(), [&format](benchmark::State& s) { BM_FirstPrintInTray(s, format); })
             ->UseManualTime()

@@ -117,11 +117,10 @@ int main(int argc, char** argv) {
             {"colour table making / warm 8-bit conversion " + size, table, name("BM_Convert8Warm"), 1.0},
             {"BMP save / raw write of same bytes " + size, name("BM_SaveBmp24"), name("BM_RawWrite24"), 1.5},
             {"processor time: warm 8-bit / 24-bit conversion " + size, name("BM_Convert8Warm"), name("BM_Convert24"), 1.5,
-             {}, true},
+             {}, Figure::ProcessorTime},
             {"processor time: the same, busy screen " + size, name("BM_Convert8WarmBusy"), name("BM_Convert24Busy"), 1.5,
-             {}, true},
-            {"processor time: 24-bit conversion / memcpy " + size, name("BM_Convert24"), name("BM_MemcpyFrame"), 2.0, {},
-             true},
+             {}, Figure::ProcessorTime},
+            {"processor time: 24-bit conversion / memcpy " + size, name("BM_Convert24"), name("BM_MemcpyFrame"), 2.0, {}, Figure::ProcessorTime},
         };
     }));
 }

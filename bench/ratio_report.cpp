@@ -9,21 +9,25 @@
 
 namespace {
 
+constexpr const char* kMedianCounter = "median_s";
+
 // Passes everything on to the console reporter and keeps each benchmark's wall-clock and
-// processor time per iteration, one figure per repetition.
+// processor time per iteration, and its median iteration where it kept one, one figure per
+// repetition.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
             {
-                seconds[run.benchmark_name()].push_back(run.GetAdjustedRealTime());
-                processorSeconds[run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+                figures[Figure::WallClock][run.benchmark_name()].push_back(run.GetAdjustedRealTime());
+                figures[Figure::ProcessorTime][run.benchmark_name()].push_back(run.GetAdjustedCPUTime());
+                if (auto median = run.counters.find(kMedianCounter); median != run.counters.end())
+                    figures[Figure::MedianIteration][run.benchmark_name()].push_back(median->second.value);
             }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, std::vector<double>> seconds;
-    std::map<std::string, std::vector<double>> processorSeconds;
+    std::map<Figure, std::map<std::string, std::vector<double>>> figures;
 };
 
 double LoadAverage() {
@@ -33,6 +37,18 @@ double LoadAverage() {
 
 }  // namespace
 
+void IterationTimes::Set(double seconds) {
+    state_.SetIterationTime(seconds);
+    seconds_.push_back(seconds);
+}
+
+void IterationTimes::ReportMedian() {
+    if (seconds_.empty()) return;
+    const auto middle = seconds_.begin() + std::ptrdiff_t(seconds_.size() / 2);
+    std::nth_element(seconds_.begin(), middle, seconds_.end());
+    state_.counters[kMedianCounter] = *middle;
+}
+
 int RunBenchmarksWithRatios(const std::vector<RatioSpec>& ratios) {
     RecordingReporter reporter;
     const double loadBefore = LoadAverage();
@@ -41,7 +57,7 @@ int RunBenchmarksWithRatios(const std::vector<RatioSpec>& ratios) {
     // a shared machine); the ratios of the single repetitions show the spread.
     std::printf("\n%-58s %7s %15s %7s\n", "ratio (ours / floor or peer, same run)", "best", "repetitions", "goal");
     for (const RatioSpec& r : ratios) {
-        const auto& figures = r.processorTime ? reporter.processorSeconds : reporter.seconds;
+        const auto& figures = reporter.figures[r.figure];
         auto a = figures.find(r.measured), b = figures.find(r.floor);
         if (a == figures.end() || b == figures.end()) continue;
         std::vector<double> floors = b->second;
