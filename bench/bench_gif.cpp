@@ -103,7 +103,9 @@ int main(int argc, char** argv) {
         const std::string size = name.size.InName();
         return {{"GIF encode / giflib encode " + size, name("BM_GifOurs"), name("BM_GifGiflib"), 1.0},
                 {"GIF encode / giflib encode, busy screen " + size, name("BM_GifOursBusy"), name("BM_GifGiflibBusy"), 1.0},
-                {"processor time: GIF encode / giflib encode " + size, name("BM_GifOurs"), name("BM_GifGiflib"), 1.0, {}, Figure::ProcessorTime},
-                {"processor time: the same, busy screen " + size, name("BM_GifOursBusy"), name("BM_GifGiflibBusy"), 1.0, {}, Figure::ProcessorTime}};
+                {"processor time: GIF encode / giflib encode " + size, name("BM_GifOurs"), name("BM_GifGiflib"), 1.0, {},
+                 Figure::ProcessorTime},
+                {"processor time: the same, busy screen " + size, name("BM_GifOursBusy"), name("BM_GifGiflibBusy"), 1.0, {},
+                 Figure::ProcessorTime}};
     }));
 }

@@ -303,9 +303,10 @@ int main(int argc, char** argv) {
         const std::string label = std::string("Print to ") + format.key + " file, in the tray / floor" +
                                   (jpeg ? " + JPEG compression alone" : "");
         const std::string compression = jpeg ? Name("BM_JpegCompressAlone", kJpegRuns) : std::string();
-        ratios.push_back({label + " 1920x1080", Name(print, kPresses), Name(floor, kFloorRuns), format.target, compression});
-        ratios.push_back({label + ", medians", Name(print, kPresses), Name(floor, kFloorRuns), format.target, compression,
-                          Figure::MedianIteration});
+        ratios.push_back(
+            {label + " 1920x1080", Name(print, kPresses), Name(floor, kFloorRuns), format.target, compression});
+        ratios.push_back({label + ", medians", Name(print, kPresses), Name(floor, kFloorRuns), format.target,
+                          compression, Figure::MedianIteration});
         const std::string first = std::string("BM_FirstPrintInTray_") + format.key;
         benchmark::RegisterBenchmark(first.c_str(), [&format](benchmark::State& s) { BM_FirstPrintInTray(s, format); })
             ->UseManualTime()

@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
              {}, Figure::ProcessorTime},
             {"processor time: the same, busy screen " + size, name("BM_Convert8WarmBusy"), name("BM_Convert24Busy"), 1.5,
              {}, Figure::ProcessorTime},
-            {"processor time: 24-bit conversion / memcpy " + size, name("BM_Convert24"), name("BM_MemcpyFrame"), 2.0, {}, Figure::ProcessorTime},
+            {"processor time: 24-bit conversion / memcpy " + size, name("BM_Convert24"), name("BM_MemcpyFrame"), 2.0, {},
+             Figure::ProcessorTime},
         };
     }));
 }
