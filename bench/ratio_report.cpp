@@ -11,6 +11,16 @@ namespace {
 
 constexpr const char* kMedianCounter = "median_s";
 
+// Google Benchmark 1.8 renamed a run's error flag: `skipped` (an enum, zero when the run went
+// through) took the place of `error_occurred`.
+template <class Run>
+bool RanThrough(const Run& run) {
+    if constexpr (requires { run.skipped; })
+        return !static_cast<bool>(run.skipped);
+    else
+        return !run.error_occurred;
+}
+
 // Passes everything on to the console reporter and keeps each benchmark's wall-clock and
 // processor time per iteration, and its median iteration where it kept one, one figure per
 // repetition.
@@ -18,7 +28,7 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && !run.error_occurred)
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0 && RanThrough(run))
             {
                 figures[Figure::WallClock][run.benchmark_name()].push_back(run.GetAdjustedRealTime());
                 figures[Figure::ProcessorTime][run.benchmark_name()].push_back(run.GetAdjustedCPUTime());

@@ -23,29 +23,38 @@ RUN_PACKAGES=(
 
 TEST_PACKAGES=(
   # the settings-file fuzzer is built by clang with libFuzzer
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   # test and benchmark libraries, independent decoders
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libjpeg-turbo-progs libxcb-xtest0-dev
   # the X test rig, and scrot as the benchmarks' peer
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
   # checks of the installed files and of the Debian package
   desktop-file-utils appstream man-db lintian
-  # a minimal Debian 12 to install the package into
+  # minimal Debian systems to install the package into, and the Debian 13 stage's own
   debootstrap
-  # the KWin test rig: KWin drawn by llvmpipe, the portal with its KDE backend (a Qt 5
-  # program, hence qtwayland5), Breeze window frames, PipeWire, the fake-input protocol
-  # for the tests' key presser, and waybar as a tray host
-  kwin-wayland kwin-style-breeze libegl-mesa0 libgl1-mesa-dri xdg-desktop-portal
-  xdg-desktop-portal-kde qtwayland5 qt6-wayland pipewire wireplumber
-  plasma-wayland-protocols libwayland-dev waybar
   # the sway test rig: headless sway with its tray host and background, the wlr and gtk
-  # portal backends, the compositor's own grab and key presses
-  sway swaybg grim wtype xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  # portal backends, the compositor's own grab and key presses, PipeWire
+  sway swaybg grim wtype xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  pipewire wireplumber libwayland-dev
 )
+
+# The KWin test rig, on Debian 12 only: KWin 5.27 drawn by llvmpipe, the portal with its KDE
+# backend (a Qt 5 program, hence qtwayland5), Breeze window frames, the fake-input protocol for
+# the tests' key presser, and waybar as a tray host. Debian 13's KWin 6 needs a render node
+# that these machines do not have, so its tests stay on Debian 12's KWin.
+KWIN_RIG_PACKAGES=(
+  kwin-wayland kwin-style-breeze libegl-mesa0 libgl1-mesa-dri xdg-desktop-portal-kde qtwayland5
+  plasma-wayland-protocols waybar
+)
+
+release=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
 
 case "${1:-}" in
   run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
-  test) PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+  test)
+    PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
+    if [[ ${release:-0} -le 12 ]]; then PACKAGES+=("${KWIN_RIG_PACKAGES[@]}"); fi
+    ;;
   *) echo "usage: $(basename "$0") run|test" >&2; exit 2 ;;
 esac
 

@@ -4,6 +4,7 @@
 #include "ui/application.h"
 #include "core/program_folder.h"
 #include "ui/form_layout.h"
+#include "ui/modal_display.h"
 #include "platform/autostart.h"
 #include "ui/button_panel.h"
 #include "ui/cool_form.h"
@@ -47,6 +48,8 @@ TForm3::TForm3(std::string settingsFolder, QWidget* parent)
 }
 
 TForm3::~TForm3() = default;
+
+int TForm3::exec() { return RunModalDisplay(*this); }
 
 void TForm3::BuildControls() {
     SetClientArea(this, 295, 393);

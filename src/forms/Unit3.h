@@ -30,6 +30,9 @@ public:
     explicit TForm3(std::string settingsFolder = {}, QWidget* parent = nullptr);
     ~TForm3() override;
 
+    // The modal display, which the area pick hides the window in for a while without ending it.
+    int exec() override;
+
     // Handlers.
     void FormCreate();
     void Panel6Click();

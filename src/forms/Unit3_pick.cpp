@@ -14,10 +14,6 @@ namespace {
 // Time for hidden windows to vanish from the screen, before and after taking hold of it.
 constexpr int kVanishDelayMs = 50;
 
-// Hides a window without ending the modal display it may be in, so that it comes back as the
-// modal window it was.
-void HideKeepingModalDisplay(QWidget& window) { window.QWidget::setVisible(false); }
-
 // Marks a pick as open for as long as it runs.
 class PickOpenScope {
 public:
@@ -46,7 +42,7 @@ void TForm3::PickArea(QObject* sender, std::function<void(bool picked)> afterPic
     const PickStart start{sender, TIMERSHOT->Enabled(), isVisible()};
     TIMERSHOT->SetEnabled(false);
     if (!Form1->InTray) Form1->hide();
-    HideKeepingModalDisplay(*this);
+    hide();  // its modal display goes on (exec): it comes back as the modal window it was
 
     IScreenSource& screen = *Form1->DesktopCanvas;
     screen.Sleep(kVanishDelayMs);

@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The tests again on another Debian release, in a chroot of that release: a minbase system
+# made by debootstrap from this machine's mirror, kept in FOLDER for the next run (its
+# downloads as a tarball, the prepared tree itself), the source copied in, then inside as
+# root: scripts/install-deps.sh test, a build that installs into /usr, and ctest with LABELS.
+#   debian_stage.sh CODENAME FOLDER LABELS
+# Needs root (through sudo when not root). Safe to run again: a kept tree is brought up to
+# date and its build goes on from where it was.
+set -euo pipefail
+codename=$1
+folder=$2
+labels=$3
+source_tree=$(cd "$(dirname "$0")/../.." && pwd)
+source "$(dirname "$0")/debian_mirror.sh"
+
+if [[ $(id -u) != 0 ]]; then
+  exec sudo --preserve-env=CI,PICTAVAN_DEBIAN_MIRROR bash "$0" "$@"
+fi
+
+mkdir -p "$folder"
+folder=$(cd "$folder" && pwd)
+root=$folder/root
+tarball=$folder/$codename-minbase.tgz
+mirror=$(debian_mirror)
+step() { echo "$(date +%T) [$codename] $*"; }
+
+mounts=(proc sys dev/pts dev/ptmx dev/shm)
+unmount_all() {
+  local i
+  for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do
+    if mountpoint -q "$root/${mounts[i]}"; then umount "$root/${mounts[i]}" || umount -l "$root/${mounts[i]}"; fi
+  done
+}
+trap unmount_all EXIT
+
+# A step's log is shown only when it fails.
+run_logged() {
+  local log=$folder/$1.log
+  shift
+  "$@" >"$log" 2>&1 || { tail -n 60 "$log" >&2; echo "[$codename] failed: $*" >&2; return 1; }
+}
+
+# 1. The base system: from the kept tree, else from the kept downloads, else the mirror.
+if [[ ! -x $root/usr/bin/apt-get ]]; then
+  unmount_all
+  rm -rf "$root"
+  if [[ ! -s $tarball ]]; then
+    step "downloading a minbase $codename from $mirror"
+    rm -rf "$folder/download"
+    run_logged download debootstrap --variant=minbase --make-tarball="$tarball.part" "$codename" "$folder/download" "$mirror"
+    rm -rf "$folder/download"
+    mv "$tarball.part" "$tarball"
+  fi
+  step "making the base system"
+  run_logged unpack debootstrap --variant=minbase --unpack-tarball="$tarball" "$codename" "$root" "$mirror"
+  # Packages installed there start no services.
+  printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+  chmod 755 "$root/usr/sbin/policy-rc.d"
+fi
+cp /etc/resolv.conf "$root/etc/resolv.conf"
+
+# 2. What the rigs need of a running system: processes, devices, terminals, shared memory.
+mount -t proc proc "$root/proc"
+mount -t sysfs sysfs "$root/sys"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=620 devpts "$root/dev/pts"
+[[ -e $root/dev/ptmx ]] || touch "$root/dev/ptmx"
+mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
+mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
+
+# 3. The source as it is in this checkout, readable by every user of the chroot (the rigs
+# run some programs as other users). Files deleted here stay there: they are never built.
+step "copying the source"
+mkdir -p "$root/work/src"
+chmod 755 "$root/work" "$root/work/src"
+(cd "$source_tree" && git ls-files -z --cached --others --exclude-standard |
+  xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
+  tar --null -T - -cf -) | tar -xf - -C "$root/work/src" --no-same-owner
+find "$root/work/src" -path "$root/work/src/build" -prune -o -exec chmod a+rX {} +
+# The package tests make minimal systems too: hand them the downloads kept here.
+mkdir -p "$root/work/src/build/debootstrap"
+for kept in "$folder"/../debootstrap/*-minbase.tgz "$tarball"; do
+  [[ -s $kept ]] && cp -u "$kept" "$root/work/src/build/debootstrap/"
+done
+
+in_root() {
+  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+    DEBIAN_FRONTEND=noninteractive ${CI:+CI=$CI} ${PICTAVAN_DEBIAN_MIRROR:+PICTAVAN_DEBIAN_MIRROR=$mirror} "$@"
+}
+
+# 4. Inside: the packages, the build, the tests.
+step "installing the packages (scripts/install-deps.sh test)"
+run_logged install-deps in_root bash /work/src/scripts/install-deps.sh test
+jobs=$(nproc)
+step "building"
+run_logged configure in_root cmake -S /work/src -B /work/src/build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
+run_logged build in_root cmake --build /work/src/build -j"$jobs"
+step "testing: ctest -L '$labels'"
+in_root sh -c "cd /work/src/build && ctest --output-on-failure -j$jobs -L '$labels'"
