@@ -133,6 +133,11 @@ public:
     QAction* Cancelar1 = nullptr;
     QSystemTrayIcon* TrayIcon = nullptr;
 
+    // The screen that shots and the area pick are of (IWindowSystem::PrimaryScreen).
+    QScreen* PrimaryScreen() const {
+        return services_.windows ? services_.windows->PrimaryScreen() : QGuiApplication::primaryScreen();
+    }
+
 protected:
     void paintEvent(QPaintEvent* event) override;      // FormPaint
     void closeEvent(QCloseEvent* event) override;      // FormCloseQuery

@@ -234,7 +234,7 @@ void TForm1::PrepareFirstShot() {
     // Not when closed already or the start failed, and a shot needs no help by now.
     if (ShutdownStarted() || !ShotBitmap || !ShotReady || ShotCount > 0) return;
     // The shot's most likely shape: the whole screen in the chosen format.
-    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QScreen* screen = PrimaryScreen();
     const QSize pixels = screen ? (QSizeF(screen->size()) * screen->devicePixelRatio()).toSize() : QSize();
     const std::optional<ShotFormat> format = SelectedFormat();
     firstShotPreparation_ = std::make_unique<FirstShotPreparation>(

@@ -68,7 +68,7 @@ bool TForm3::RunPick(PictureResult result) {
     }
     const TBitmap grab = GrabPrimaryScreen(*result.picture);
     result.picture.reset();
-    Form4->PreparePick(*Form1->DesktopCanvas, grab);
+    Form4->PreparePick(*Form1->DesktopCanvas, grab, Form1->PrimaryScreen());
     Form4->FormCreate();
     Form4->exec();
     if (Form1->ShutdownStarted()) return false;

@@ -126,9 +126,9 @@ TForm4::~TForm4() {
     if (Form4 == this) Form4 = nullptr;
 }
 
-void TForm4::PreparePick(IScreenSource& screen, const TBitmap& grab) {
+void TForm4::PreparePick(IScreenSource& screen, const TBitmap& grab, const QScreen* onScreen) {
     screen_ = &screen;
-    if (QScreen* screen = QGuiApplication::primaryScreen()) setGeometry(screen->geometry());
+    if (onScreen) setGeometry(onScreen->geometry());
     setWindowState(Qt::WindowFullScreen);
     Image1->SetPicture(PictureOf(grab));
 }

@@ -57,15 +57,17 @@ private:
     bool clickPending_ = false;
 };
 
+class QScreen;
+
 class TForm4 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm4(QWidget* parent = nullptr);
     ~TForm4() override;
 
-    // Covers the whole primary screen above every other window with the grab of the screen;
-    // the pointer's positions are read from `screen` when it tells them.
-    void PreparePick(IScreenSource& screen, const TBitmap& grab);
+    // Covers the whole of `onScreen` (the primary screen) above every other window with the
+    // grab of the screen; the pointer's positions are read from `screen` when it tells them.
+    void PreparePick(IScreenSource& screen, const TBitmap& grab, const QScreen* onScreen);
 
     // Handlers.
     void FormCreate();

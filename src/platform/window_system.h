@@ -2,7 +2,10 @@
 // windows may be placed, and the steps around hiding and showing a window.
 #pragma once
 
+#include <QGuiApplication>
 #include <QtGui/qwindowdefs.h>
+
+class QScreen;
 
 class IWindowSystem {
 public:
@@ -28,4 +31,8 @@ public:
     // not (Wayland), a window brought back from minimised is seen only by its getting the
     // focus again.
     virtual bool ReportsMinimised() = 0;
+
+    // The screen that whole-screen shots and the area pick are of: the one the windowing
+    // system calls primary, where it names one.
+    virtual QScreen* PrimaryScreen() { return QGuiApplication::primaryScreen(); }
 };

@@ -7,6 +7,7 @@
 #include "fake_screen.h"
 #include "imaging/bitmap.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
     }
 
     void StartPick() {
-        form->PreparePick(screen, GrabPrimaryScreen(*screen.Picture()));
+        form->PreparePick(screen, GrabPrimaryScreen(*screen.Picture()), QGuiApplication::primaryScreen());
         form->FormCreate();
         form->show();
     }

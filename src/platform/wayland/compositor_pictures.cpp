@@ -1,5 +1,6 @@
 #include "compositor_pictures.h"
 
+#include "primary_output.h"
 #include "hyprland_window.h"
 #include "image_picture.h"
 #include "output_cut.h"
@@ -27,7 +28,7 @@ PictureResult WindowAlone(const QImage& window) {
 
 // A rectangle of the layout (logical pixels) in the primary output's own pixels.
 TRect InPrimaryPixels(const QRect& rect) {
-    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QScreen* primary = PrimaryOutput();
     return InOutputPixels(rect, primary ? primary->geometry().topLeft() : QPoint(),
                           primary ? primary->devicePixelRatio() : 1.0);
 }
@@ -113,7 +114,7 @@ void CompositorPictures::KWinScreen(bool withPointer, PictureDelivery deliver) {
         }
         deliver({std::make_unique<ImagePicture>(answer.image), {}});
     };
-    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QScreen* primary = PrimaryOutput();
     kwin_->CaptureScreen(primary ? primary->name() : QString(),
                          {.includeDecoration = false, .includeCursor = withPointer}, std::move(answered));
 }

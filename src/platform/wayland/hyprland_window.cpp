@@ -1,5 +1,6 @@
 #include "hyprland_window.h"
 
+#include "primary_output.h"
 #include "output_cut.h"
 
 #include <QDebug>
@@ -87,7 +88,7 @@ std::optional<TRect> HyprlandActiveWindow() {
         return std::nullopt;
     }
     const std::optional<QByteArray> monitors = Hyprctl({QStringLiteral("monitors")});
-    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QScreen* primary = PrimaryOutput();
     const std::optional<HyprlandMonitor> monitor =
         monitors ? PrimaryMonitor(*monitors, primary ? primary->name() : QString(),
                                   primary ? primary->geometry().topLeft() : QPoint())

@@ -1,5 +1,6 @@
 #include "screencast_shots.h"
 
+#include "primary_output.h"
 #include "output_cut.h"
 #include "pipewire_frames.h"
 #include "screencast_portal.h"
@@ -16,7 +17,7 @@ namespace {
 void Log(const QString& what) { std::fprintf(stderr, "pictavan: screen cast: %s\n", qPrintable(what)); }
 
 bool ShowsPrimaryOutput(const ScreenCastPortal::Stream& stream) {
-    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QScreen* primary = PrimaryOutput();
     return ShowsPrimaryOutput(stream.position, stream.size, primary ? std::optional<QRect>(primary->geometry()) : std::nullopt,
                               primary ? primary->devicePixelRatio() : 1.0);
 }

@@ -1,8 +1,10 @@
 #include "wayland_desktop.h"
 
+#include "compositor_loss.h"
 #include "compositor_sync.h"
 #include "global_shortcuts_portal.h"
 #include "portal_registry.h"
+#include "primary_output.h"
 #include "wayland_screen_source.h"
 
 #include <QDebug>
@@ -53,6 +55,8 @@ public:
     void MarkMapsNormal(WId) override {}
     // xdg-shell asks the compositor to minimise but has no state that says so.
     bool ReportsMinimised() override { return false; }
+    // Wayland names no primary output: the program's own rule says which.
+    QScreen* PrimaryScreen() override { return PrimaryOutput(); }
 
 private:
     WaylandScreenSource& screen_;
@@ -76,7 +80,9 @@ struct WaylandDesktop::Parts {
 };
 
 WaylandDesktop::WaylandDesktop(QString applicationId)
-    : parts_(std::make_unique<Parts>()), applicationId_(std::move(applicationId)) {}
+    : parts_(std::make_unique<Parts>()), applicationId_(std::move(applicationId)) {
+    EndWithStatus1WhenTheCompositorGoes();
+}
 WaylandDesktop::~WaylandDesktop() = default;
 
 IScreenSource& WaylandDesktop::Screen() { return parts_->screen; }

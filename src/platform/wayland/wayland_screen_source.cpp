@@ -1,5 +1,6 @@
 #include "wayland_screen_source.h"
 
+#include "primary_output.h"
 #include "image_picture.h"
 #include "output_cut.h"
 
@@ -15,7 +16,7 @@ namespace {
 OutputLayout CurrentLayout() {
     OutputLayout layout;
     for (const QScreen* screen : QGuiApplication::screens()) layout.outputs.append(screen->geometry());
-    if (const QScreen* primary = QGuiApplication::primaryScreen()) layout.primary = primary->geometry();
+    if (const QScreen* primary = PrimaryOutput()) layout.primary = primary->geometry();
     return layout;
 }
 
