@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The package installed as a user installs it, on a minimal Debian 12: a minbase bookworm
-# made by debootstrap (its downloads kept in the build folder for the next run), then
+# The package installed as a user installs it, on a minimal Debian of the given release (by
+# default the build machine's own): a minbase system made by debootstrap from this machine's
+# mirror (its downloads kept in the build folder for the next run), then
 # `apt-get install ./orvik-pictavan_*.deb` there with nothing but the package's Depends. The
 # installed program must start under an X server (the host's, reached through its abstract
 # socket) with a session bus of its own, answer --version, and take a shot when asked with
 # `pictavan --shot`: a BMP in the user's pictures folder.
-#   package_on_debian_test.sh BUILD_FOLDER VERSION
-# Needs root (debootstrap, chroot) and deb.debian.org.
+#   package_on_debian_test.sh BUILD_FOLDER VERSION [CODENAME]
+# Needs root (debootstrap, chroot) and the mirror.
 set -uo pipefail
 build=$1
 version=$2
-mirror=${PICTAVAN_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+codename=${3:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
+source "$(dirname "$0")/../release/debian_mirror.sh"
+mirror=$(debian_mirror)
 
 source "$(dirname "$0")/checks.sh"
 timeout_ms=30000
@@ -42,16 +45,16 @@ in_root() {
 }
 
 # 1. The base system, from the cached downloads when there are some.
-cache=$build/debootstrap/bookworm-minbase.tgz
+cache=$build/debootstrap/$codename-minbase.tgz
 if [[ ! -s $cache ]]; then
-  step "downloading a minbase bookworm into $cache"
+  step "downloading a minbase $codename into $cache"
   mkdir -p "$(dirname "$cache")"
-  run_logged tarball debootstrap --variant=minbase --make-tarball="$cache.part" bookworm "$out/tarball" "$mirror" ||
-    { fail "debootstrap could not download bookworm"; finish; }
+  run_logged tarball debootstrap --variant=minbase --make-tarball="$cache.part" "$codename" "$out/tarball" "$mirror" ||
+    { fail "debootstrap could not download $codename"; finish; }
   mv "$cache.part" "$cache"
 fi
 step "unpacking the base system"
-run_logged unpack debootstrap --variant=minbase --unpack-tarball="$cache" bookworm "$root" "$mirror" ||
+run_logged unpack debootstrap --variant=minbase --unpack-tarball="$cache" "$codename" "$root" "$mirror" ||
   { fail "debootstrap could not make the base system"; finish; }
 
 # 2. The package, installed with apt as a user would.
@@ -108,4 +111,4 @@ if [[ -f $shot ]]; then
   header_size=$(od -An -tu4 -j2 -N4 "$shot" | tr -d ' ')
   [[ $header_size == "$(stat -c %s "$shot")" ]] || fail "shot0000.BMP: header says $header_size bytes, file has $(stat -c %s "$shot")"
 fi
-finish "the package installs on a minimal Debian 12 ($(in_root dpkg-query -W -f '${Version}' orvik-pictavan)) and takes a shot"
+finish "the package installs on a minimal $codename ($(in_root dpkg-query -W -f '${Version}' orvik-pictavan)) and takes a shot"

@@ -27,7 +27,8 @@ description=$(field Description)
 depends=$(field Depends)
 for library in libc6 libjpeg62-turbo libqt6widgets6 libqt6gui6 libqt6core6 libqt6dbus6 libdbus-1-3 libxcb1 libxcb-shm0 \
                libxcb-randr0 libxcb-keysyms1 qt6-wayland fonts-liberation; do
-  grep -qE "(^|, )$library( \(|,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
+  # Debian 13 names its run-time libraries of 64-bit time with a t64 suffix.
+  grep -qE "(^|, )$library(t64)?( \(|,|$)" <<<"$depends" || fail "Depends lacks $library: $depends"
 done
 grep -q '(>=' <<<"$depends" || fail "Depends has no versions: $depends"
 grep -qiE 'gtest|benchmark|libgif|-dev' <<<"$depends" && fail "Depends names a test or development package: $depends"

@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The tests again on another Debian release, in a chroot of that release: a minbase system
-# made by debootstrap from this machine's mirror, kept in FOLDER for the next run (its
-# downloads as a tarball, the prepared tree itself), the source copied in, then inside as
-# root: scripts/install-deps.sh test, a build that installs into /usr, and ctest with LABELS.
-#   debian_stage.sh CODENAME FOLDER LABELS
+# made by debootstrap from this machine's mirror, kept in the build folder BUILD for the next
+# run (its downloads in BUILD/debootstrap, as the package tests keep theirs, the prepared tree
+# in BUILD/release-CODENAME), the source copied in, then inside as root:
+# scripts/install-deps.sh test, a build that installs into /usr, and ctest with LABELS.
+#   debian_stage.sh CODENAME BUILD LABELS
 # Needs root (through sudo when not root). Safe to run again: a kept tree is brought up to
 # date and its build goes on from where it was.
 set -euo pipefail
 codename=$1
-folder=$2
+build=$2
 labels=$3
 source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/debian_mirror.sh"
@@ -17,10 +18,11 @@ if [[ $(id -u) != 0 ]]; then
   exec sudo --preserve-env=CI,PICTAVAN_DEBIAN_MIRROR bash "$0" "$@"
 fi
 
-mkdir -p "$folder"
-folder=$(cd "$folder" && pwd)
+mkdir -p "$build/debootstrap" "$build/release-$codename"
+build=$(cd "$build" && pwd)
+folder=$build/release-$codename
 root=$folder/root
-tarball=$folder/$codename-minbase.tgz
+tarball=$build/debootstrap/$codename-minbase.tgz
 mirror=$(debian_mirror)
 step() { echo "$(date +%T) [$codename] $*"; }
 
@@ -78,7 +80,7 @@ chmod 755 "$root/work" "$root/work/src"
 find "$root/work/src" -path "$root/work/src/build" -prune -o -exec chmod a+rX {} +
 # The package tests make minimal systems too: hand them the downloads kept here.
 mkdir -p "$root/work/src/build/debootstrap"
-for kept in "$folder"/../debootstrap/*-minbase.tgz "$tarball"; do
+for kept in "$build"/debootstrap/*-minbase.tgz; do
   [[ -s $kept ]] && cp -u "$kept" "$root/work/src/build/debootstrap/"
 done
 
