@@ -20,6 +20,7 @@ struct TestVideoSource::Internals {
     pw_stream* stream = nullptr;
     spa_hook listener{};
     pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
+    QImage pending;  // the next frame (B, G, R, X in memory), until a cycle of the graph takes it
 };
 
 namespace {
@@ -45,11 +46,33 @@ void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
     pw_stream_update_params(d->stream, params, 1);
 }
 
+// A cycle of the graph, started by Send: the pending frame goes into a free buffer. As the
+// stream drives the graph, this is the only place PipeWire 1.x lets it queue one (0.3 also
+// took buffers queued outside a cycle).
+void OnProcess(void* data) {
+    auto* d = static_cast<TestVideoSource::Internals*>(data);
+    if (d->pending.isNull()) return;
+    pw_buffer* buffer = pw_stream_dequeue_buffer(d->stream);
+    if (!buffer) return;  // no free buffer: the frame waits for the next cycle
+    spa_data& plane = buffer->buffer->datas[0];
+    const uint32_t stride = uint32_t(d->pending.width()) * 4;
+    if (plane.data && plane.maxsize >= stride * uint32_t(d->pending.height())) {
+        for (int y = 0; y < d->pending.height(); ++y)
+            std::memcpy(static_cast<uint8_t*>(plane.data) + y * stride, d->pending.constScanLine(y), stride);
+        plane.chunk->offset = 0;
+        plane.chunk->stride = int32_t(stride);
+        plane.chunk->size = stride * uint32_t(d->pending.height());
+        d->pending = QImage();
+    }
+    pw_stream_queue_buffer(d->stream, buffer);
+}
+
 const pw_stream_events kEvents = [] {
     pw_stream_events events{};
     events.version = PW_VERSION_STREAM_EVENTS;
     events.state_changed = OnStateChanged;
     events.param_changed = OnParamChanged;
+    events.process = OnProcess;
     return events;
 }();
 
@@ -108,26 +131,13 @@ bool TestVideoSource::Streaming() {
 }
 
 bool TestVideoSource::Send(const QImage& picture) {
-    const QImage bgrx = picture.convertToFormat(QImage::Format_RGB32);  // B, G, R, X in memory
     pw_thread_loop_lock(d_->loop);
-    pw_buffer* buffer = d_->stream ? pw_stream_dequeue_buffer(d_->stream) : nullptr;
-    bool sent = false;
-    if (buffer) {
-        spa_data& plane = buffer->buffer->datas[0];
-        const uint32_t stride = uint32_t(bgrx.width()) * 4;
-        if (plane.data && plane.maxsize >= stride * uint32_t(bgrx.height())) {
-            for (int y = 0; y < bgrx.height(); ++y)
-                std::memcpy(static_cast<uint8_t*>(plane.data) + y * stride, bgrx.constScanLine(y), stride);
-            plane.chunk->offset = 0;
-            plane.chunk->stride = int32_t(stride);
-            plane.chunk->size = stride * uint32_t(bgrx.height());
-            sent = true;
-        }
-        pw_stream_queue_buffer(d_->stream, buffer);
-        pw_stream_trigger_process(d_->stream);
-    }
+    // A frame not yet taken by a cycle is not replaced: the caller tries again.
+    const bool accepted = d_->stream && d_->state == PW_STREAM_STATE_STREAMING && d_->pending.isNull();
+    if (accepted) d_->pending = picture.convertToFormat(QImage::Format_RGB32);  // B, G, R, X in memory
+    if (d_->stream) pw_stream_trigger_process(d_->stream);
     pw_thread_loop_unlock(d_->loop);
-    return sent;
+    return accepted;
 }
 
 int ConnectToPipeWire() {
