@@ -1,8 +1,8 @@
 #include "wayland_desktop.h"
 
 #include "compositor_sync.h"
-#include "global_shortcuts_portal.h"
-#include "portal_registry.h"
+#include "platform/wayland/portal/global_shortcuts_portal.h"
+#include "platform/wayland/portal/portal_registry.h"
 #include "wayland_screen_source.h"
 
 #include <QDebug>

@@ -1,7 +1,7 @@
 #include "wayland_screen_source.h"
 
-#include "image_picture.h"
-#include "output_cut.h"
+#include "platform/wayland/output/image_picture.h"
+#include "platform/wayland/output/output_cut.h"
 
 #include <QGuiApplication>
 #include <QImage>

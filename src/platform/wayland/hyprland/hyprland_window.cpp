@@ -1,6 +1,6 @@
 #include "hyprland_window.h"
 
-#include "output_cut.h"
+#include "platform/wayland/output/output_cut.h"
 
 #include <QDebug>
 #include <QGuiApplication>

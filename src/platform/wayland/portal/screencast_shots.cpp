@@ -1,7 +1,7 @@
 #include "screencast_shots.h"
 
-#include "output_cut.h"
 #include "pipewire_frames.h"
+#include "platform/wayland/output/output_cut.h"
 #include "screencast_portal.h"
 
 #include <QGuiApplication>
