@@ -21,7 +21,7 @@
 #include "bench_support.h"
 #include "core/stream.h"
 #include "imaging/bitmap.h"
-#include "platform/wayland/portal_request.h"
+#include "platform/wayland/portal/portal_request.h"
 #include "platform/wayland/wayland_screen_source.h"
 #include "program_in_tray.h"
 #include "ratio_report.h"

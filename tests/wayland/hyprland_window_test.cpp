@@ -1,6 +1,6 @@
 // The active window's frame out of hyprctl's answers, as Hyprland writes them (cut down to
 // the members read).
-#include "platform/wayland/hyprland_window.h"
+#include "platform/wayland/hyprland/hyprland_window.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/wayland/output_cut.h"
+#include "platform/wayland/output/output_cut.h"
 
 #include <gtest/gtest.h>
 

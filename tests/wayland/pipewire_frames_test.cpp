@@ -1,6 +1,6 @@
 // The newest-frame reader against the session's real PipeWire daemon, fed by a video stream
 // of the tests' own with known pictures.
-#include "platform/wayland/pipewire_frames.h"
+#include "platform/wayland/portal/pipewire_frames.h"
 #include "video_source.h"
 
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "platform/wayland/portal_file.h"
+#include "platform/wayland/portal/portal_file.h"
 
 #include "unit/test_files.h"
 

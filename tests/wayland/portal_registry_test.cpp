@@ -1,6 +1,6 @@
 // Registering our application id with the portal: a portal with the registry gets the id; a
 // portal without it, or none at all, is "not offered", which is no error.
-#include "platform/wayland/portal_registry.h"
+#include "platform/wayland/portal/portal_registry.h"
 
 #include "private_bus.h"
 

@@ -1,4 +1,4 @@
-#include "platform/wayland/primary_output.h"
+#include "platform/wayland/output/primary_output.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // overtakes the call's reply) each end in a picture or in the user's message, never both.
 // Window mode where the compositor tells no window goes through the portal: its active window
 // where it offers that target, else its dialog. The real portal is exercised on the sway rig.
-#include "platform/wayland/screenshot_portal.h"
+#include "platform/wayland/portal/screenshot_portal.h"
 
 #include "platform/wayland/compositor_pictures.h"
-#include "platform/wayland/image_picture.h"
+#include "platform/wayland/output/image_picture.h"
 
 #include "private_bus.h"
 #include "unit/test_files.h"

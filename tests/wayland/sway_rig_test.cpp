@@ -4,8 +4,8 @@
 // is off the screen once the compositor has caught up.
 #include "known_background.h"
 #include "platform/wayland/compositor_sync.h"
-#include "platform/wayland/output_cut.h"
-#include "platform/wayland/screenshot_portal.h"
+#include "platform/wayland/output/output_cut.h"
+#include "platform/wayland/portal/screenshot_portal.h"
 #include "rig_support.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The focused window's frame out of sway's layout tree (the JSON of GET_TREE as sway 1.7
 // writes it, cut down to the members read).
-#include "platform/wayland/sway_tree.h"
+#include "platform/wayland/sway/sway_tree.h"
 
 #include <gtest/gtest.h>
 

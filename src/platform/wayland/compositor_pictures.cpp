@@ -1,10 +1,10 @@
 #include "compositor_pictures.h"
 
-#include "primary_output.h"
-#include "hyprland_window.h"
-#include "image_picture.h"
-#include "output_cut.h"
-#include "sway_tree.h"
+#include "platform/wayland/output/primary_output.h"
+#include "platform/wayland/hyprland/hyprland_window.h"
+#include "platform/wayland/output/image_picture.h"
+#include "platform/wayland/output/output_cut.h"
+#include "platform/wayland/sway/sway_tree.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -13,9 +13,9 @@
 // Hyprland that tells no window.
 #pragma once
 
-#include "kwin_screenshot.h"
 #include "platform/screen_source.h"
-#include "screenshot_portal.h"
+#include "platform/wayland/kwin/kwin_screenshot.h"
+#include "platform/wayland/portal/screenshot_portal.h"
 
 #include <functional>
 #include <optional>

@@ -2,9 +2,9 @@
 
 #include "compositor_loss.h"
 #include "compositor_sync.h"
-#include "global_shortcuts_portal.h"
-#include "portal_registry.h"
-#include "primary_output.h"
+#include "platform/wayland/output/primary_output.h"
+#include "platform/wayland/portal/global_shortcuts_portal.h"
+#include "platform/wayland/portal/portal_registry.h"
 #include "wayland_screen_source.h"
 
 #include <QDebug>

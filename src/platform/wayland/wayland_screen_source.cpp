@@ -1,8 +1,8 @@
 #include "wayland_screen_source.h"
 
-#include "primary_output.h"
-#include "image_picture.h"
-#include "output_cut.h"
+#include "platform/wayland/output/primary_output.h"
+#include "platform/wayland/output/image_picture.h"
+#include "platform/wayland/output/output_cut.h"
 
 #include <QGuiApplication>
 #include <QImage>

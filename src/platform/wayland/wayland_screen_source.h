@@ -9,8 +9,8 @@
 
 #include "compositor_pictures.h"
 #include "platform/screen_source.h"
-#include "screencast_shots.h"
-#include "screenshot_portal.h"
+#include "platform/wayland/portal/screencast_shots.h"
+#include "platform/wayland/portal/screenshot_portal.h"
 
 class WaylandScreenSource : public IScreenSource {
 public:

@@ -1,7 +1,7 @@
 // The Print key through the GlobalShortcuts portal of a real KWin session, pressed through
 // KWin's fake-input protocol.
 #include "kwin_rig_support.h"
-#include "platform/wayland/global_shortcuts_portal.h"
+#include "platform/wayland/portal/global_shortcuts_portal.h"
 
 #include <QDBusConnection>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The active window through KWin's ScreenShot2 on a real KWin session: a window of ours with
 // a known picture, decorated by KWin (Breeze).
 #include "known_window.h"
-#include "platform/wayland/kwin_screenshot.h"
+#include "platform/wayland/kwin/kwin_screenshot.h"
 
 #include <QElapsedTimer>
 #include <QTest>

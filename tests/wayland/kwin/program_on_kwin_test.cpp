@@ -7,7 +7,7 @@
 #include "decoded_shot.h"
 #include "known_window.h"
 #include "kwin_desktop.h"
-#include "platform/wayland/kwin_screenshot.h"
+#include "platform/wayland/kwin/kwin_screenshot.h"
 #include "kwin_rig_support.h"
 #include "program_copy.h"
 #include "rig_support.h"

@@ -1,6 +1,6 @@
 // The ScreenCast portal session where it cannot be had. (A session through KDE's backend
 // needs its screen chooser, a Plasma QML dialog that the rig does not install.)
-#include "platform/wayland/screencast_portal.h"
+#include "platform/wayland/portal/screencast_portal.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "hyprland_window.h"
 
-#include "primary_output.h"
-#include "output_cut.h"
+#include "platform/wayland/output/primary_output.h"
+#include "platform/wayland/output/output_cut.h"
 
 #include <QDebug>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "screencast_shots.h"
 
-#include "primary_output.h"
-#include "output_cut.h"
+#include "platform/wayland/output/primary_output.h"
 #include "pipewire_frames.h"
+#include "platform/wayland/output/output_cut.h"
 #include "screencast_portal.h"
 
 #include <QGuiApplication>
