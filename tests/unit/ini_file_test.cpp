@@ -240,6 +240,7 @@ TEST(IniFileDeathTest, PermissionFailureRaisesAndKeepsTheOldFile) {
         EXPECT_EXIT(UpdateFileInChild(path), testing::ExitedWithCode(0),
                     "Cannot create file \".*/pictavan.ini\"\\. Permission denied")
             << c.what;
+        ::chmod(path.c_str(), 0644);  // readable again for a parent that is not root
         EXPECT_EQ(ReadText(path), old) << c.what;
         EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"}) << c.what;
     }
