@@ -1,10 +1,12 @@
 #include "file_layout.h"
 
+#include "app/program_module.h"
 #include "core/program_folder.h"
 #include "forms/settings_file.h"
 #include "platform/xdg_folders.h"
 
 #include <filesystem>
+#include <utility>
 
 #include <unistd.h>
 
@@ -17,31 +19,24 @@ std::string WithSlash(std::string folder) {
     return folder;
 }
 
-// The same folder however it is spelled (a symbolic link such as /bin -> usr/bin, a
-// trailing slash, "." and ".." parts).
-bool SameFolder(const std::string& a, const std::string& b) {
-    std::error_code error;
-    const auto canonicalA = std::filesystem::weakly_canonical(a, error);
-    if (error) return false;
-    const auto canonicalB = std::filesystem::weakly_canonical(b, error);
-    if (error) return false;
-    return WithSlash(canonicalA.string()) == WithSlash(canonicalB.string());
-}
-
 }  // namespace
 
 FileLayout ChooseFileLayout(const FileLayoutFacts& facts) {
+    // The program runs installed exactly when it loads its module from its install tree.
+    const bool inInstallTree = !facts.fileExists(facts.besideModule) && facts.fileExists(facts.installedModule);
     const bool portable = facts.fileExists(facts.programFolder + kSettingsFileName) ||
-                          (!SameFolder(facts.programFolder, facts.installFolder) &&
-                           facts.userCanWrite(facts.programFolder));
+                          (!inInstallTree && facts.userCanWrite(facts.programFolder));
     if (portable) return {false, facts.programFolder, facts.programFolder};
     return {true, WithSlash(facts.configHome()) + kSettingsFolderName + "/", facts.picturesFolder()};
 }
 
 FileLayoutFacts CurrentFileLayoutFacts() {
+    const std::string programFolder = ProgramFolder();
+    ModulePlaces module = ProgramModulePlaces(programFolder);
     return {
-        ProgramFolder(),
-        WithSlash(PICTAVAN_INSTALL_BINDIR),
+        programFolder,
+        std::move(module.beside),
+        std::move(module.installed),
         [](const std::string& path) {
             std::error_code error;
             return std::filesystem::is_regular_file(path, error);

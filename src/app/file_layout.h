@@ -14,7 +14,10 @@ struct FileLayout {
 // What the choice looks at, handed in so that tests can pose any machine.
 struct FileLayoutFacts {
     std::string programFolder;  // ends in "/"
-    std::string installFolder;  // the binary folder the build installs to; ends in "/"
+    // Where the program's module lies when the program is not installed (beside it) and when
+    // it is (in its install tree's library folder, whatever the tree's prefix).
+    std::string besideModule;
+    std::string installedModule;
     std::function<bool(const std::string& path)> fileExists;
     std::function<bool(const std::string& folder)> userCanWrite;
     std::function<std::string()> configHome;
@@ -22,7 +25,8 @@ struct FileLayoutFacts {
 };
 
 // Portable when pictavan.ini already exists beside the program, or when the program runs
-// from a folder that is not its install folder and that the user can write; installed
+// from a folder the user can write that is not an install tree's binary folder (the module
+// lies beside the program, or not in an install tree's library folder); installed
 // otherwise, with the settings in <config home>/orvik-pictavan/ and shots in the pictures
 // folder.
 FileLayout ChooseFileLayout(const FileLayoutFacts& facts);

@@ -7,10 +7,15 @@
 #include <cstdio>
 #include <filesystem>
 
+ModulePlaces ProgramModulePlaces(const std::string& programFolder) {
+    const std::filesystem::path installed = std::filesystem::path(programFolder) / PICTAVAN_MODULE_FROM_BINDIR;
+    return {programFolder + PICTAVAN_MODULE_NAME, installed.lexically_normal().string()};
+}
+
 std::string ProgramModulePath(const std::string& programFolder) {
-    const std::string beside = programFolder + PICTAVAN_MODULE_NAME;
+    ModulePlaces places = ProgramModulePlaces(programFolder);
     std::error_code ignored;
-    return std::filesystem::exists(beside, ignored) ? beside : std::string(PICTAVAN_INSTALL_MODULE);
+    return std::filesystem::exists(places.beside, ignored) ? places.beside : places.installed;
 }
 
 int RunProgramModule(int argc, char** argv) {

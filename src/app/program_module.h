@@ -9,8 +9,16 @@
 extern "C" int PictavanRunProgram(int argc, char** argv);
 inline constexpr const char* kProgramEntry = "PictavanRunProgram";
 
-// Beside the program (a build or an unpacked archive) or, for an installed program, where
-// the build installs it.
+// The two places the module may lie, for a program in `programFolder` (ending in "/"):
+// beside it (a build, an unpacked archive), or in the library folder of the tree the program
+// was installed to, found relative to the program so that the tree may lie under any prefix.
+struct ModulePlaces {
+    std::string beside;
+    std::string installed;
+};
+ModulePlaces ProgramModulePlaces(const std::string& programFolder);
+
+// Beside the program when it is there, else in its install tree.
 std::string ProgramModulePath(const std::string& programFolder);
 
 // Loads the module and runs the program; its exit status, or 1 with the reason on stderr

@@ -101,12 +101,11 @@ bool LooksComplete(const std::string& path, std::uintmax_t size) {
 }
 
 fs::path BuiltProgram() {
-    const char* fromEnvironment = std::getenv("PICTAVAN_PROGRAM");
 #ifdef PICTAVAN_PROGRAM
-    const fs::path program = fromEnvironment && *fromEnvironment ? fromEnvironment : PICTAVAN_PROGRAM;
+    const fs::path program = ProgramToTest(PICTAVAN_PROGRAM);
 #else
-    if (!fromEnvironment || !*fromEnvironment) throw std::runtime_error("PICTAVAN_PROGRAM is not set");
-    const fs::path program = fromEnvironment;
+    const fs::path program = ProgramToTest(nullptr);
+    if (program.empty()) throw std::runtime_error("PICTAVAN_PROGRAM is not set");
 #endif
     if (!fs::is_regular_file(program)) throw std::runtime_error("no program to test at " + program.string());
     return program;

@@ -29,9 +29,10 @@ libdir=$(cmake -LA -N "$build" 2>/dev/null | sed -n 's/^CMAKE_INSTALL_LIBDIR:PAT
 [[ -f $usr/$libdir/orvik-pictavan/pictavan-program.so ]] || fail "not installed: $libdir/orvik-pictavan/pictavan-program.so"
 readelf -d "$usr/bin/pictavan" | grep -E 'NEEDED.*(Qt|xcb|pipewire)' && fail "bin/pictavan links a toolkit or display library"
 
-# The menu entry: no error and no warning (hints about two main categories are expected).
+# The menu entry: no error, no warning and no hint (one main category, so that a menu lists
+# the program once).
 entry=$share/applications/$app_id.desktop
-if ! report=$(desktop-file-validate "$entry" 2>&1) || grep -qE 'error|warning' <<<"$report"; then
+if ! report=$(desktop-file-validate "$entry" 2>&1) || [[ -n $report ]]; then
   fail "desktop-file-validate $entry: $report"
 fi
 grep -qx "Icon=$app_id" "$entry" || fail "the entry's icon is not $app_id"

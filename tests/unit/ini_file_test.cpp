@@ -188,26 +188,38 @@ TEST(IniFile, FailedRenameLeavesNoTemporaryFile) {
 }
 
 // Runs the check in a child process that file permissions bind: root, whom they do not bind,
-// becomes the user nobody there first. The child ends with code 0 when the check passes.
-void AsUnprivilegedUser() {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+// becomes the user nobody there first. True when it did.
+bool AsUnprivilegedUser() {
+    if (::geteuid() != 0) return false;
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
         std::cerr << "cannot drop root";
         std::exit(2);
     }
+    return true;
 }
 
-// The error UpdateFile raises, written for the parent to match; exit code 1 when none.
+// Ends the child with `code`. A child that changed its uid ends without the exit handlers:
+// LeakSanitizer's exit check cannot stop a process that changed its uid on some kernels
+// (it is no longer dumpable) and would end it with an error of its own. The parent's check
+// still covers the code under test.
+[[noreturn]] void EndChild(bool changedUser, int code) {
+    if (changedUser) std::_Exit(code);
+    std::exit(code);
+}
+
+// The error UpdateFile raises, written for the parent to match; exit code 0 with it, 1 when
+// none.
 void UpdateFileInChild(const std::string& path) {
-    AsUnprivilegedUser();
+    const bool changedUser = AsUnprivilegedUser();
     TIniFile ini(path);
     ini.WriteString("PosWin", "X", "999");
     try {
         ini.UpdateFile();
     } catch (const FileCreateError& e) {
-        std::cerr << e.what();
-        std::exit(0);
+        std::cerr << e.what() << std::flush;
+        EndChild(changedUser, 0);
     }
-    std::exit(1);
+    EndChild(changedUser, 1);
 }
 
 // A folder we may not write to, and a file we may not read in a folder we may write to (a
@@ -228,6 +240,7 @@ TEST(IniFileDeathTest, PermissionFailureRaisesAndKeepsTheOldFile) {
         EXPECT_EXIT(UpdateFileInChild(path), testing::ExitedWithCode(0),
                     "Cannot create file \".*/pictavan.ini\"\\. Permission denied")
             << c.what;
+        ::chmod(path.c_str(), 0644);  // readable again for a parent that is not root
         EXPECT_EQ(ReadText(path), old) << c.what;
         EXPECT_EQ(FolderEntries(dir.Path()), std::set<std::string>{"pictavan.ini"}) << c.what;
     }

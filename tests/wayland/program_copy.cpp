@@ -11,7 +11,7 @@
 namespace wayland_rig {
 
 ProgramCopy::ProgramCopy() : folder_(temp_.path() + QLatin1Char('/')) {
-    CopyProgram(PICTAVAN_PROGRAM, Program().toStdString());
+    CopyProgram(ProgramToTest(PICTAVAN_PROGRAM), Program().toStdString());
 }
 
 ProgramCopy::~ProgramCopy() {

@@ -33,13 +33,44 @@ usage() {
   exit 2
 }
 
+# The rig user may not enter the folder this runs from (a checkout in a 0700 home, root's
+# included). So it runs from a copy in a fresh folder of its own: this script and its helper,
+# and every file the command line or a PICTAVAN_* variable names (the rig's background, its
+# helper programs, the test, the program under test with its module). The copy is removed
+# when the rig ends.
 if [[ $(id -u) == 0 ]]; then
   rig_user=${PICTAVAN_RIG_USER:-65534:65534}
-  keep=(PATH="$PATH" LANG="${LANG:-C.UTF-8}")
-  while IFS= read -r name; do keep+=("$name=${!name}"); done < <(compgen -e | grep -E '^(PICTAVAN_|GTEST_|TMPDIR$)')
+  here=$(dirname "$(realpath "$0")")
+  unset PICTAVAN_RIG_COPY
+  copy=$(mktemp -d /tmp/pictavan-sway-copy.XXXXXX) || exit 1
+  trap 'rm -rf "$copy"' EXIT
+  mkdir "$copy/wayland"
+  cp "$here/with-sway.sh" "$copy/wayland/" && cp "$here/../rig_processes.sh" "$copy/" || exit 1
+  carried=()  # the command line, then the kept variables, with each file's copy in its place
+  carry() {
+    local folder=$copy/${#carried[@]} file
+    if [[ -f $1 ]]; then
+      file=$(realpath "$1")
+      mkdir "$folder" && cp -p "$file" "$folder/" || exit 1
+      # The program loads its module from beside it.
+      if [[ -f $(dirname "$file")/pictavan-program.so ]]; then cp -p "$(dirname "$file")/pictavan-program.so" "$folder/" || exit 1; fi
+      carried+=("$2$folder/$(basename "$file")")
+    else
+      carried+=("$2$1")
+    fi
+  }
+  for arg; do carry "$arg" ""; done
+  while IFS= read -r name; do carry "${!name}" "$name="; done < <(compgen -e | grep -E '^(PICTAVAN_|GTEST_|TMPDIR$)')
+  args=("${carried[@]:0:$#}")
+  keep=(PATH="$PATH" LANG="${LANG:-C.UTF-8}" PICTAVAN_RIG_COPY="$copy" "${carried[@]:$#}")
+  chown -R "$rig_user" "$copy" && chmod 700 "$copy" && cd "$copy" || exit 1
   exec setpriv --reuid="${rig_user%%:*}" --regid="${rig_user##*:}" --clear-groups \
-    env -i "${keep[@]}" bash "$(realpath "$0")" "$@"
+    env -i "${keep[@]}" bash "$copy/wayland/with-sway.sh" "${args[@]}"
 fi
+# Removed with the rig (the copy made above, when there is one).
+rig_copy=${PICTAVAN_RIG_COPY:-}
+unset PICTAVAN_RIG_COPY
+[[ -n $rig_copy && $(realpath "$0") == "$rig_copy/wayland/with-sway.sh" ]] || rig_copy=
 
 background=
 screen_size=1920x1080
@@ -77,7 +108,7 @@ source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../rig_processes.sh"
 
 teardown() {
   stop_rig "$rig_dir/runtime" "${started[@]}"
-  rm -rf "$rig_dir"
+  rm -rf "$rig_dir" ${rig_copy:+"$rig_copy"}
 }
 trap teardown EXIT
 trap 'exit 130' INT
