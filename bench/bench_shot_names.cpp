@@ -29,7 +29,7 @@ std::string FolderWithShots(int count) {
 void BM_NextFreeShotNumber(benchmark::State& state) {
     const std::string folder = FolderWithShots(int(state.range(0)));
     for (auto _ : state) {
-        const std::optional<std::uint16_t> n = NextFreeShotNumber(folder);
+        std::optional<std::uint16_t> n = NextFreeShotNumber(folder);
         if (n != state.range(0)) state.SkipWithError("the search found another number");
         benchmark::DoNotOptimize(n);
     }

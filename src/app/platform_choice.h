@@ -6,11 +6,11 @@
 
 // The variables that decide it; an unset variable is nothing.
 struct SessionEnvironment {
-    std::optional<std::string> pictavanPlatform;  // PICTAVAN_PLATFORM: a backend's name, for tests
-    std::optional<std::string> display;           // DISPLAY
-    std::optional<std::string> waylandDisplay;    // WAYLAND_DISPLAY
-    std::optional<std::string> sessionType;       // XDG_SESSION_TYPE
-    std::optional<std::string> qtPlatform;        // QT_QPA_PLATFORM
+    std::optional<std::string> pictavanPlatform = std::nullopt;  // PICTAVAN_PLATFORM: a backend's name, for tests
+    std::optional<std::string> display = std::nullopt;           // DISPLAY
+    std::optional<std::string> waylandDisplay = std::nullopt;    // WAYLAND_DISPLAY
+    std::optional<std::string> sessionType = std::nullopt;       // XDG_SESSION_TYPE
+    std::optional<std::string> qtPlatform = std::nullopt;        // QT_QPA_PLATFORM
 };
 
 SessionEnvironment ReadSessionEnvironment();

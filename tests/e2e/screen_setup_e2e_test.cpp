@@ -260,7 +260,7 @@ TEST_F(ScreenSetup, PickShowsTheFrozenScreenPixelForPixelAndACutShotHoldsTheClic
 
     // Pick coordinates are the primary monitor's; the screen's are the root's.
     const std::optional<std::pair<int, int>> preview = WholePreviewSize(setup_.scale);
-    const TPoint anchor{primary.Width() / 2 - 250, primary.Height() / 2 - 180};
+    const TPoint anchor{std::int32_t(primary.Width() / 2 - 250), std::int32_t(primary.Height() / 2 - 180)};
     const TPoint corner = preview ? TPoint{anchor.x + preview->first, anchor.y + preview->second}
                                   : TPoint{anchor.x + 301, anchor.y + 203};
     ClickAt(primary.left + anchor.x, primary.top + anchor.y);

@@ -196,8 +196,13 @@ TEST_F(DesktopAnswersTest, TheScreenGrantIsAskedWhileAWindowShowsAndItsTokenIsKe
 TEST_F(DesktopAnswersTest, WithoutAMinimisedStateTheWindowComesBackOnTheFocusOnceAway) {
     windows.reportsMinimised = false;
     Form1->show();
+    // The offscreen platform has no window manager to move the focus away: the application's
+    // own call does (deprecated since Qt 6.5 for programs, which should ask the desktop).
     const auto focus = [](QWidget* window) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
         QApplication::setActiveWindow(window);
+        QT_WARNING_POP
         QCoreApplication::processEvents();
     };
     const auto waitSettled = [] {
