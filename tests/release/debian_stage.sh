@@ -74,9 +74,15 @@ mount -t tmpfs -o mode=1777 shm "$root/dev/shm"
 step "copying the source"
 mkdir -p "$root/work/src"
 chmod 755 "$root/work" "$root/work/src"
-(cd "$source_tree" && git ls-files -z --cached --others --exclude-standard |
-  xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh |
-  tar --null -T - -cf -) | tar -xf - -C "$root/work/src" --no-same-owner
+source_files() {  # the checkout's files (those git keeps or would), else all but the builds
+  if git -C "$source_tree" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    git -C "$source_tree" ls-files -z --cached --others --exclude-standard |
+      (cd "$source_tree" && xargs -0 -r sh -c 'for f; do [ -e "$f" ] && printf "%s\0" "$f"; done' sh)
+  else
+    (cd "$source_tree" && find . -path './build*' -prune -o -path ./.git -prune -o \( -type f -o -type l \) -print0)
+  fi
+}
+source_files | (cd "$source_tree" && tar --null -T - -cf -) | tar -xf - -C "$root/work/src" --no-same-owner
 find "$root/work/src" -path "$root/work/src/build" -prune -o -exec chmod a+rX {} +
 # The package tests make minimal systems too: hand them the downloads kept here.
 mkdir -p "$root/work/src/build/debootstrap"
