@@ -23,6 +23,7 @@
 #include "imaging/bitmap.h"
 #include "platform/wayland/portal/portal_request.h"
 #include "platform/wayland/wayland_screen_source.h"
+#include "program_files.h"
 #include "program_in_tray.h"
 #include "ratio_report.h"
 
@@ -83,7 +84,7 @@ void BM_GrimPpm(benchmark::State& state) {
 }
 
 void BM_CommandStart(benchmark::State& state) {
-    const std::string program = PICTAVAN_PROGRAM;
+    const std::string program = ProgramToTest(PICTAVAN_PROGRAM);
     TimeBestOfTimedRuns(state, [&]() -> std::optional<double> {
         const auto start = BenchClock::now();
         if (!RunQuietly({program, "--version"})) return std::nullopt;

@@ -25,10 +25,7 @@ constexpr auto kAnswerTimeout = std::chrono::seconds(20);
 // after the first shot of a run above all, that takes a few hundred milliseconds.
 constexpr auto kSettleAfterShot = std::chrono::milliseconds(500);
 
-fs::path BuiltProgram() {
-    const char* fromEnvironment = std::getenv("PICTAVAN_PROGRAM");
-    return fromEnvironment && *fromEnvironment ? fs::path(fromEnvironment) : fs::path(PICTAVAN_PROGRAM);
-}
+fs::path BuiltProgram() { return ProgramToTest(PICTAVAN_PROGRAM); }
 
 // Starts a command, looked up on PATH, with the given file actions; its pid, or 0.
 pid_t Spawn(const std::vector<std::string>& argv, const posix_spawn_file_actions_t* actions) {

@@ -34,8 +34,8 @@ section "Print to closed file, in the tray, busy screen"
 PICTAVAN_BENCH_SCREEN=busy "$rig" "$bin/bench_hotkey_latency"
 
 section "pictavan --shot to closed file on Wayland (sway rig)"
-flock /tmp/wayland-rig.lock tests/wayland/with-sway.sh --bg "$build/tests/wayland/known_background.png" \
-  "$bin/bench_wayland_shot" "${reps[@]}"
+PICTAVAN_PROGRAM=$bin/pictavan flock /tmp/wayland-rig.lock tests/wayland/with-sway.sh \
+  --bg "$build/tests/wayland/known_background.png" "$bin/bench_wayland_shot" "${reps[@]}"
 
 section "one processor: conversions"
 taskset -c 0 "$bin/bench_imaging" "${reps[@]}" --benchmark_filter='Memcpy|Convert|NearestTable'

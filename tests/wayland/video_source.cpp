@@ -20,7 +20,7 @@ struct TestVideoSource::Internals {
     pw_stream* stream = nullptr;
     spa_hook listener{};
     pw_stream_state state = PW_STREAM_STATE_UNCONNECTED;
-    QImage pending;  // the next frame (B, G, R, X in memory), until a cycle of the graph takes it
+    QImage pending;  // the frame being sent (B, G, R, X in memory), until a cycle of the graph takes it
 };
 
 namespace {
@@ -46,9 +46,9 @@ void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
     pw_stream_update_params(d->stream, params, 1);
 }
 
-// A cycle of the graph, started by Send: the pending frame goes into a free buffer. As the
-// stream drives the graph, this is the only place PipeWire 1.x lets it queue one (0.3 also
-// took buffers queued outside a cycle).
+// A cycle of the graph, which the daemon's driver runs: the frame being sent goes into a free
+// buffer. A stream that drives the graph itself would have to queue its buffers outside the
+// cycle on PipeWire 0.3 and inside it on 1.x; one that is driven does the same on both.
 void OnProcess(void* data) {
     auto* d = static_cast<TestVideoSource::Internals*>(data);
     if (d->pending.isNull()) return;
@@ -65,6 +65,7 @@ void OnProcess(void* data) {
         d->pending = QImage();
     }
     pw_stream_queue_buffer(d->stream, buffer);
+    pw_thread_loop_signal(d->loop, false);
 }
 
 const pw_stream_events kEvents = [] {
@@ -102,7 +103,7 @@ TestVideoSource::TestVideoSource(QSize size) : d_(std::make_unique<Internals>())
             SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&frameSize),
             SPA_FORMAT_VIDEO_framerate, SPA_POD_Fraction(&rate)))};
         pw_stream_connect(d_->stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS),
+                          static_cast<pw_stream_flags>(PW_STREAM_FLAG_MAP_BUFFERS),
                           params, 1);
     }
     pw_thread_loop_unlock(d_->loop);
@@ -132,12 +133,16 @@ bool TestVideoSource::Streaming() {
 
 bool TestVideoSource::Send(const QImage& picture) {
     pw_thread_loop_lock(d_->loop);
-    // A frame not yet taken by a cycle is not replaced: the caller tries again.
-    const bool accepted = d_->stream && d_->state == PW_STREAM_STATE_STREAMING && d_->pending.isNull();
-    if (accepted) d_->pending = picture.convertToFormat(QImage::Format_RGB32);  // B, G, R, X in memory
-    if (d_->stream) pw_stream_trigger_process(d_->stream);
+    bool sent = false;
+    if (d_->stream && d_->state == PW_STREAM_STATE_STREAMING) {
+        d_->pending = picture.convertToFormat(QImage::Format_RGB32);  // B, G, R, X in memory
+        // The cycle takes it at once when the reader has handed a buffer back.
+        while (!d_->pending.isNull() && pw_thread_loop_timed_wait(d_->loop, 1) == 0) {}
+        sent = d_->pending.isNull();
+        d_->pending = QImage();
+    }
     pw_thread_loop_unlock(d_->loop);
-    return accepted;
+    return sent;
 }
 
 int ConnectToPipeWire() {

@@ -16,8 +16,8 @@ public:
 
     // The stream's node, once PipeWire has made it; 0 when it failed.
     std::uint32_t NodeId();
-    // Sends `picture` (of the stream's size) as the next frame; false when the frame before
-    // is still waiting for a free buffer or the stream is not running (no reader yet).
+    // Sends `picture` (of the stream's size) as the next frame; false when the stream had no
+    // free buffer for it within a second or is not running (no reader yet).
     bool Send(const QImage& picture);
     // True once a reader is linked and the stream runs.
     bool Streaming();
