@@ -15,10 +15,11 @@
 #   --no-bar             no swaybar: no tray host on the bus
 #
 # sway refuses to run as root: started as root, the script runs itself again as the user
-# nobody (PICTAVAN_RIG_USER, uid:gid) with a clean environment that keeps PATH, LANG and
-# every PICTAVAN_* and GTEST_* variable. The command sees WAYLAND_DISPLAY, SWAYSOCK,
-# XDG_RUNTIME_DIR (a fresh 0700 folder of that user), XDG_CONFIG_HOME, HOME,
-# DBUS_SESSION_BUS_ADDRESS, XDG_CURRENT_DESKTOP=sway and QT_QPA_PLATFORM=wayland.
+# nobody (PICTAVAN_RIG_USER, uid:gid), from a copy it can read (below), with a clean
+# environment that keeps PATH, LANG and every PICTAVAN_* and GTEST_* variable. The command
+# sees WAYLAND_DISPLAY, SWAYSOCK, XDG_RUNTIME_DIR (a fresh 0700 folder of that user),
+# XDG_CONFIG_HOME, HOME, DBUS_SESSION_BUS_ADDRESS, XDG_CURRENT_DESKTOP=sway and
+# QT_QPA_PLATFORM=wayland.
 #
 # The ScreenCast path of xdg-desktop-portal-wlr needs the screencopy shim preloaded (see
 # screencopy_dmabuf_shim.c); its path comes in PICTAVAN_SCREENCOPY_SHIM. Without it the
@@ -71,6 +72,7 @@ fi
 rig_copy=${PICTAVAN_RIG_COPY:-}
 unset PICTAVAN_RIG_COPY
 [[ -n $rig_copy && $(realpath "$0") == "$rig_copy/wayland/with-sway.sh" ]] || rig_copy=
+[[ -n $rig_copy ]] && trap 'rm -rf "$rig_copy"' EXIT
 
 background=
 screen_size=1920x1080
