@@ -195,6 +195,14 @@ void TForm1::HotKeyAnswered(PrintKeyRegistration answer) {
     // Where the desktop offers no key at all, the program goes on: the user binds the
     // desktop's own shortcut to it, as told once.
     if (answer == PrintKeyRegistration::NotOffered) ShowPrintKeyNoticeOnce();
+    // Where another program holds the key (a desktop's own screenshot tool), the program
+    // goes on too and takes the key once it is free; the user learns how to free it, from
+    // the event loop, so the main window and the tray come first.
+    if (answer == PrintKeyRegistration::HeldElsewhere)
+        QTimer::singleShot(0, this, [] {
+            RunGuarded([] { ShowMessage(MessageKind::Information,
+                                    QString::fromStdString(PrintKeyHeldNotice(CurrentDesktopEnvironment()))); });
+        });
     if (answer != PrintKeyRegistration::Refused) return;
     hotKeyRefused_ = true;
     ShowMessage(MessageKind::Plain, kHotKeyError);
