@@ -108,7 +108,7 @@ TEST(BusName, OwnedElsewhereMakesTheProgramASecondInstance) {
 
     ProgramUnderTest program;
     ProgramProcess& second = program.Start();
-    const std::optional<WindowId> notice = second.WaitForWindow("Information");
+    const std::optional<WindowId> notice = second.WaitForWindow("Informação");
     ASSERT_TRUE(notice) << "no notice; the program said:\n" << second.Stderr();
     EXPECT_FALSE(second.FindWindow("Orvik Pictavan"));
     PressKeyIn(*notice, "Return");
@@ -122,7 +122,7 @@ TEST_F(ShotCommandTest, WithoutASessionBusTheProgramRunsAndTakesShotsSilently) {
     ProgramProcess& process = program_.Start(noBus);
     main_ = process.WaitForMainWindow();
     ASSERT_TRUE(main_) << process.Stderr();
-    EXPECT_FALSE(process.FindWindow("Information")) << "a notice instead of the program";
+    EXPECT_FALSE(process.FindWindow("Informação")) << "a notice instead of the program";
     PressKey("Print");
     EXPECT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
     ASSERT_TRUE(process.WaitForMainWindow());

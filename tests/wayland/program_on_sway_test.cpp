@@ -67,7 +67,7 @@ TEST(ProgramOnSway, TheNoticeAboutThePrintKeyComesOnce) {
     program.WriteSettings("[Flags]\r\nGIF=1\r\n");
     program.Start();
     // The notice is a box of its own, once the desktop has said it offers no key.
-    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Information")); }))
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Informação")); }))
         << "no notice; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString() << "\n"
         << program.Output();
     ASSERT_TRUE(PressReturn());
@@ -268,7 +268,7 @@ TEST(ProgramOnSway, ASecondInstanceIsRefusedAndTheFirstKeepsRunning) {
     second.WriteSettings(kNoticeSeen);
     second.Start();
     // "Você já está executando Orvik Pictavan." in an information box, before any window.
-    ASSERT_TRUE(PollUntil([] { return Shows(QStringLiteral("Information")); }))
+    ASSERT_TRUE(PollUntil([] { return Shows(QStringLiteral("Informação")); }))
         << "no refusal; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString() << "\n"
         << second.Output();
     ASSERT_TRUE(PressReturn());
