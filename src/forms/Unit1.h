@@ -162,6 +162,8 @@ private:
     void ShotFailed(const std::string& reason);
     void EndShot();
     TRect PredefinedArea() const;
+    // Whether the main window has the keyboard focus, as the desktop tells it now.
+    bool HasFocusNow();
     // Returns once a hidden window is gone from the screen (IWindowSystem::WaitUntilHidden).
     void WaitUntilGone(const QWidget& window);
     // The pointer's picture where it goes in the shot of `source`; nothing when it is outside.
@@ -190,6 +192,8 @@ private:
     bool settingsReadFailed_ = false;
     bool hotKeyRefused_ = false;
     bool printKeyNoticeShown_ = false;
+    // The main window had the focus when the shot hid it.
+    bool focusedBeforeShot_ = false;
     // Minimised for want of a tray, the window is away: a return of the focus brings it back.
     bool awayInTaskBar_ = false;
     // The desktop's token for shots without a dialog, as kept in the settings file.

@@ -29,13 +29,34 @@ int ShotFiles(const std::string& folder) {
 
 using HotKeyTest = ProgramOnRigTest;
 
-TEST_F(HotKeyTest, PrintInAnotherProgramsWindowTakesAShotAroundWhichTheMainWindowHides) {
+// Whether `window` keeps the focus a while: a window manager that gives it to a window just
+// mapped does so at once.
+bool KeepsTheFocus(WindowId window) {
+    return !PollUntil([&] { return ActiveWindow() != window || FocusWindow() != window; }, std::chrono::seconds(1));
+}
+
+TEST_F(HotKeyTest, PrintInAnotherProgramsWindowTakesAShotAroundWhichTheMainWindowHidesAndLeavesTheFocusThere) {
     ProgramProcess& process = Start();
     ASSERT_TRUE(main_);
     const xcb_window_t other = display_.CreateWindow({200, 150, 600, 450}, 0, "Another program", false);
     display_.Map(other);
     ASSERT_TRUE(ActivateWindow(other)) << "the other program's window did not become the active one";
+    ASSERT_EQ(FocusWindow(), other);
     ExpectShotAroundHiddenWindow(display_, process, *main_, program_.Folder() + "shot0000.BMP");
+    EXPECT_TRUE(KeepsTheFocus(other)) << "the main window took the focus: active " << ActiveWindow().value_or(0)
+                                      << ", focus " << FocusWindow().value_or(0);
+    display_.Destroy(other);
+}
+
+// The user pressed Print in our own window: it has the focus back after the shot.
+TEST_F(HotKeyTest, PrintInTheMainWindowGivesItTheFocusBackAfterTheShot) {
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    const xcb_window_t other = display_.CreateWindow({200, 150, 600, 450}, 0, "Another program", false);
+    display_.Map(other);
+    ASSERT_TRUE(ActivateWindow(*main_));
+    ExpectShotAroundHiddenWindow(display_, process, *main_, program_.Folder() + "shot0000.BMP");
+    EXPECT_TRUE(PollUntil([&] { return ActiveWindow() == *main_; })) << "active " << ActiveWindow().value_or(0);
     display_.Destroy(other);
 }
 

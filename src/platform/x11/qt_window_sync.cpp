@@ -81,3 +81,20 @@ void MarkWindowMapsNormal(WId window) {
                         hints);
     xcb_flush(connection);
 }
+
+std::optional<bool> WindowHasInputFocus(WId window) {
+    xcb_connection_t* connection = ToolkitConnection();
+    if (!connection || !window) return std::nullopt;
+    const auto focus = TakeReply<xcb_get_input_focus_reply_t>(connection, xcb_get_input_focus(connection),
+                                                              xcb_get_input_focus_reply);
+    if (!focus) return std::nullopt;
+    // The focus may sit on a window of ours inside the top-level one; walk up to the root.
+    for (xcb_window_t w = focus->focus; w != XCB_NONE && w != XCB_INPUT_FOCUS_POINTER_ROOT;) {
+        if (w == xcb_window_t(window)) return true;
+        const auto tree = TakeReply<xcb_query_tree_reply_t>(connection, xcb_query_tree(connection, w),
+                                                            xcb_query_tree_reply);
+        if (!tree || tree->parent == XCB_NONE) break;
+        w = tree->parent;
+    }
+    return false;
+}

@@ -6,6 +6,7 @@
 #include <QtGui/qwindowdefs.h>
 
 #include <chrono>
+#include <optional>
 
 // How long a hidden window may take to leave the screen before the caller goes on anyway: a
 // window manager that is held up for longer than this is taken as gone.
@@ -22,3 +23,7 @@ void WaitUntilWindowHidden(WId window, std::chrono::milliseconds bound = kHideBo
 // be mapped minimised (WM_HINTS' initial state), so its next hide and show would minimise it
 // again.
 void MarkWindowMapsNormal(WId window);
+
+// Whether the X server's input focus is on `window` or inside it, now (a round trip); nothing
+// when the server cannot be asked.
+std::optional<bool> WindowHasInputFocus(WId window);
