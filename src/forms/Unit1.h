@@ -82,6 +82,9 @@ public:
     // A shot asked for from outside the program (pictavan --shot): refused, as ChamaSalvaTela
     // would drop it, when a shot cannot be taken now; else the shot is taken next.
     bool AcceptShotRequest();
+    // Asked by a refused second start: the main window is shown and raised, brought back
+    // from the tray or the task bar if it waits there. Not while a shot hides it.
+    void ComeForward();
     void SalvaTela();
     // While nobody waits: makes what the first shot would otherwise make (the work bitmap
     // of the chosen format, the colour table, the writers' first run). Nothing once a shot

@@ -62,6 +62,16 @@ bool TForm1::BroughtBackFromTaskBar(const QEvent& event) {
     return isActiveWindow() && awayInTaskBar_;
 }
 
+void TForm1::ComeForward() {
+    if (!CanTakeShot()) return;
+    RunGuarded([this] {
+        if (InTray) kjh1Click();
+        showNormal();
+        raise();
+        activateWindow();
+    });
+}
+
 void TForm1::kjh2Click() { Panel6Click(); }
 
 void TForm1::Cancelar1Click() {}

@@ -116,6 +116,24 @@ TEST(BusName, OwnedElsewhereMakesTheProgramASecondInstance) {
     bus.unregisterService(PICTAVAN_APP_ID);
 }
 
+// A refused second start brings the running copy back from the tray, over the same channel.
+TEST_F(ShotCommandTest, ASecondStartBringsTheRunningCopyBackFromTheTray) {
+    ProgramProcess& first = Start();
+    ASSERT_TRUE(main_);
+    ASSERT_TRUE(ToTray(first));
+
+    ProgramProcess& second = program_.Start();
+    const std::optional<WindowId> notice = second.WaitForWindow("Informação");
+    ASSERT_TRUE(notice) << "no notice; the program said:\n" << second.Stderr();
+    EXPECT_TRUE(first.WaitForMainWindow()) << "the running copy stayed in the tray\n" << first.Stderr();
+    EXPECT_TRUE(PollUntil([&] { return !FindTrayIcon(first); })) << "its icon stayed in the tray";
+    PressKeyIn(*notice, "Return");
+    EXPECT_EQ(second.WaitForExit(), 0) << second.Stderr();
+
+    // Back as if restored by hand: Print shows it again after the shot.
+    ExpectShotAroundHiddenWindow(display_, first, *main_, program_.Folder() + "shot0000.BMP");
+}
+
 TEST_F(ShotCommandTest, WithoutASessionBusTheProgramRunsAndTakesShotsSilently) {
     EnvironmentChanges noBus = kNoBus;
     noBus.erase("DISPLAY");
