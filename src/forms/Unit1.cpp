@@ -296,9 +296,14 @@ void TForm1::paintEvent(QPaintEvent* event) {
         // Making the screen's memory keeps us and the X server busy for tens of milliseconds,
         // which the tray host's taking of the icon would wait for: it comes with the rest,
         // unless the timer may ask for a shot before that (it runs once in the tray).
+        // The colour table of an 8-bit format, the bulk of a first shot's extra time, is then
+        // made at once on a thread of its own: the first tick would otherwise wait for it.
         const bool timedShotsSoon = Form3->CTimer->isChecked();
-        if (timedShotsSoon)
+        if (timedShotsSoon) {
             QTimer::singleShot(0, this, [this] { RunGuarded([this] { DesktopCanvas->PrepareForShots(); }); });
+            const std::optional<ShotFormat> format = SelectedFormat();
+            if (format == ShotFormat::BMP256 || format == ShotFormat::GIF) PrepareColourTable();
+        }
         QTimer::singleShot(kPrepareAfterStartMs, this, [this, timedShotsSoon] {
             RunGuarded([this, timedShotsSoon] {
                 if (!timedShotsSoon) DesktopCanvas->PrepareForShots();
