@@ -149,6 +149,9 @@ private:
     void ConnectHandlers();
     void RegisterHotKey();
     void HotKeyAnswered(PrintKeyRegistration answer);
+    // Minimised for want of a tray, the window moves to one that comes later.
+    void LookForALateTray();
+    void MoveToALateTray();
     // Whether `event` says that the window, minimised for want of a tray, is back.
     bool BroughtBackFromTaskBar(const QEvent& event);
     void ShowPrintKeyNoticeOnce();
@@ -206,6 +209,7 @@ private:
     // desktop does not let the program place its windows.
     QPoint storedPosition_;
     QTimer* memoryReturn_ = nullptr;  // made at the first shot
+    QTimer* trayLook_ = nullptr;      // made when the window first waits in the task bar
     bool previewPending_ = false;     // the shot bitmap is newer than the preview
 };
 
