@@ -135,8 +135,7 @@ StreamFrame ScreenCastShots::Take(bool pointer) {
     // A frame drawn after the change shows it, where the frames say when they were drawn; the
     // stream's frames come in order, so frames counted after it are waited for as well.
     std::shared_ptr<PipeWireFrames::Lease> lease =
-        frames_->Hold(newerThan ? kChangeBound : kFrameBound, newerThan,
-                      newerThan ? kSettleAfterChange : std::chrono::milliseconds{},
+        frames_->Hold(kFrameBound, newerThan, newerThan ? kSettleAfterChange : std::chrono::milliseconds{},
                       newerThan ? std::optional(changedTime_) : std::nullopt);
     if (!lease) {
         if (frames_->Broken()) {

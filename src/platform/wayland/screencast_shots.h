@@ -30,10 +30,6 @@ class ScreenCastShots : public QObject {
 public:
     // The longest a shot waits for a frame.
     static constexpr std::chrono::milliseconds kFrameBound{300};
-    // After a window of ours was hidden: the frame that shows the screen without it follows a
-    // repaint and a copy of the whole screen, which a busy machine draws out; a shot that
-    // waits longer than this takes its picture another way.
-    static constexpr std::chrono::milliseconds kChangeBound{600};
     // After a window of ours was hidden, frames are taken once they have stopped coming for
     // this long: one made before the hide may still arrive after it.
     static constexpr std::chrono::milliseconds kSettleAfterChange{100};
