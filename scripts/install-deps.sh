@@ -28,6 +28,8 @@ TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libjpeg-turbo-progs libxcb-xtest0-dev
   # the X test rig, and scrot as the benchmarks' peer
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
+  # a compositing manager that fades windows out, for the shots under one
+  xcompmgr
   # checks of the installed files and of the Debian package
   desktop-file-utils appstream man-db lintian
   # minimal Debian systems to install the package into, and the Debian 13 stage's own

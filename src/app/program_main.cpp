@@ -62,12 +62,17 @@ int PictavanRunProgram(int argc, char** argv) {
     // session bus the program runs all the same, only without the --shot channel.
     DBusInstanceChannel bus(PICTAVAN_APP_ID);
     if (desktop->Instances().OtherInstanceRuns(kRunningTitle) || bus.OtherInstanceRuns(kRunningTitle)) {
+        // The running copy shows its window, so the user finds the program they asked for.
+        bus.AskRunningInstanceForward();
         ShowMessage(MessageKind::Information, "Você já está executando Orvik Pictavan.");
         return 0;
     }
     SetApplicationTitle(kRunningTitle);
     desktop->Instances().Claim(kRunningTitle);
     bus.ServeShotRequests([] { return Form1 && Form1->AcceptShotRequest(); });
+    bus.ServeForwardRequests([] {
+        if (Form1) Form1->ComeForward();
+    });
     bus.Claim(kRunningTitle);
     desktop->Start();
     app.setQuitOnLastWindowClosed(false);

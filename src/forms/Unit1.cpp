@@ -195,6 +195,14 @@ void TForm1::HotKeyAnswered(PrintKeyRegistration answer) {
     // Where the desktop offers no key at all, the program goes on: the user binds the
     // desktop's own shortcut to it, as told once.
     if (answer == PrintKeyRegistration::NotOffered) ShowPrintKeyNoticeOnce();
+    // Where another program holds the key (a desktop's own screenshot tool), the program
+    // goes on too and takes the key once it is free; the user learns how to free it, from
+    // the event loop, so the main window and the tray come first.
+    if (answer == PrintKeyRegistration::HeldElsewhere)
+        QTimer::singleShot(0, this, [] {
+            RunGuarded([] { ShowMessage(MessageKind::Information,
+                                    QString::fromStdString(PrintKeyHeldNotice(CurrentDesktopEnvironment()))); });
+        });
     if (answer != PrintKeyRegistration::Refused) return;
     hotKeyRefused_ = true;
     ShowMessage(MessageKind::Plain, kHotKeyError);
@@ -288,9 +296,14 @@ void TForm1::paintEvent(QPaintEvent* event) {
         // Making the screen's memory keeps us and the X server busy for tens of milliseconds,
         // which the tray host's taking of the icon would wait for: it comes with the rest,
         // unless the timer may ask for a shot before that (it runs once in the tray).
+        // The colour table of an 8-bit format, the bulk of a first shot's extra time, is then
+        // made at once on a thread of its own: the first tick would otherwise wait for it.
         const bool timedShotsSoon = Form3->CTimer->isChecked();
-        if (timedShotsSoon)
+        if (timedShotsSoon) {
             QTimer::singleShot(0, this, [this] { RunGuarded([this] { DesktopCanvas->PrepareForShots(); }); });
+            const std::optional<ShotFormat> format = SelectedFormat();
+            if (format == ShotFormat::BMP256 || format == ShotFormat::GIF) PrepareColourTable();
+        }
         QTimer::singleShot(kPrepareAfterStartMs, this, [this, timedShotsSoon] {
             RunGuarded([this, timedShotsSoon] {
                 if (!timedShotsSoon) DesktopCanvas->PrepareForShots();

@@ -82,6 +82,9 @@ public:
     // A shot asked for from outside the program (pictavan --shot): refused, as ChamaSalvaTela
     // would drop it, when a shot cannot be taken now; else the shot is taken next.
     bool AcceptShotRequest();
+    // Asked by a refused second start: the main window is shown and raised, brought back
+    // from the tray or the task bar if it waits there. Not while a shot hides it.
+    void ComeForward();
     void SalvaTela();
     // While nobody waits: makes what the first shot would otherwise make (the work bitmap
     // of the chosen format, the colour table, the writers' first run). Nothing once a shot
@@ -151,6 +154,9 @@ private:
     void ConnectHandlers();
     void RegisterHotKey();
     void HotKeyAnswered(PrintKeyRegistration answer);
+    // Minimised for want of a tray, the window moves to one that comes later.
+    void LookForALateTray();
+    void MoveToALateTray();
     // Whether `event` says that the window, minimised for want of a tray, is back.
     bool BroughtBackFromTaskBar(const QEvent& event);
     void ShowPrintKeyNoticeOnce();
@@ -167,6 +173,8 @@ private:
     void ShotFailed(const std::string& reason);
     void EndShot();
     TRect PredefinedArea() const;
+    // Whether the main window has the keyboard focus, as the desktop tells it now.
+    bool HasFocusNow();
     // Returns once a hidden window is gone from the screen (IWindowSystem::WaitUntilHidden).
     void WaitUntilGone(const QWidget& window);
     // The pointer's picture where it goes in the shot of `source`; nothing when it is outside.
@@ -195,6 +203,8 @@ private:
     bool settingsReadFailed_ = false;
     bool hotKeyRefused_ = false;
     bool printKeyNoticeShown_ = false;
+    // The main window had the focus when the shot hid it.
+    bool focusedBeforeShot_ = false;
     // Minimised for want of a tray, the window is away: a return of the focus brings it back.
     bool awayInTaskBar_ = false;
     // The desktop's token for shots without a dialog, as kept in the settings file.
@@ -204,6 +214,7 @@ private:
     // desktop does not let the program place its windows.
     QPoint storedPosition_;
     QTimer* memoryReturn_ = nullptr;  // made at the first shot
+    QTimer* trayLook_ = nullptr;      // made when the window first waits in the task bar
     bool previewPending_ = false;     // the shot bitmap is newer than the preview
 };
 

@@ -17,6 +17,7 @@
 #include "shot_writers.h"
 #include "Unit4.h"
 #include "ui/message_box.h"
+#include "ui/quiet_show.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -121,6 +122,9 @@ void TForm1::SalvaTela() {
     if (folder != typed) Form3->Edit1->setText(QString::fromStdString(folder));
 
     if (!InTray) {
+        // The window comes back without the focus unless it had it: the user goes on typing
+        // where they were.
+        focusedBeforeShot_ = HasFocusNow();
         hide();
         WaitUntilGone(*this);
         DesktopCanvas->Sleep(kHideDelayMs);
@@ -262,7 +266,16 @@ void TForm1::EndShot() {
     // Print pressed while this shot was being taken asks for nothing.
     if (services_.hotKey) services_.hotKey->DiscardPendingPresses();
     ShotReady = true;
-    if (!InTray) show();
+    if (InTray) return;
+    if (focusedBeforeShot_)
+        show();
+    else
+        ShowWithoutActivating(*this);
+}
+
+bool TForm1::HasFocusNow() {
+    const std::optional<bool> told = services_.windows ? services_.windows->HasKeyboardFocus(winId()) : std::nullopt;
+    return told.value_or(isActiveWindow());
 }
 
 void TForm1::WaitUntilGone(const QWidget& window) {

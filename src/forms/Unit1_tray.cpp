@@ -13,6 +13,9 @@ namespace {
 // Longer than a desktop takes to act on a minimise request and to tell the window whether it
 // has the focus.
 constexpr int kTaskBarSettleMs = 500;
+// How often a window waiting in the task bar looks for a tray that came after it (a session's
+// panel starts after the programs it starts): a question the toolkit answers from what it knows.
+constexpr int kTrayLookMs = 1000;
 
 }  // namespace
 
@@ -29,12 +32,36 @@ void TForm1::Panel5Click() {
         QTimer::singleShot(kTaskBarSettleMs, this, [this] {
             if (InTray && !isActiveWindow()) awayInTaskBar_ = true;
         });
+        LookForALateTray();
     }
     ArmShotTimer(*Form3);
 }
 
+void TForm1::LookForALateTray() {
+    if (!trayLook_) {
+        trayLook_ = new QTimer(this);
+        trayLook_->setInterval(kTrayLookMs);
+        connect(trayLook_, &QTimer::timeout, this, [this] { RunGuarded([this] { MoveToALateTray(); }); });
+    }
+    trayLook_->start();
+}
+
+// The icon first, so that the window's leaving the task bar is not taken for its coming back.
+void TForm1::MoveToALateTray() {
+    if (!InTray || TrayIcon->isVisible()) {
+        trayLook_->stop();
+        return;
+    }
+    if (!services_.windows || !services_.windows->TrayAvailable()) return;
+    trayLook_->stop();
+    TrayIcon->show();
+    awayInTaskBar_ = false;
+    hide();
+}
+
 void TForm1::kjh1Click() {
     DisarmShotTimer(*Form3);
+    if (trayLook_) trayLook_->stop();
     InTray = false;
     TrayIcon->hide();
     // Before the first paint; a window waiting minimised in the task bar gets no show event.
@@ -60,6 +87,16 @@ bool TForm1::BroughtBackFromTaskBar(const QEvent& event) {
     if (event.type() != QEvent::ActivationChange) return false;
     if (!isActiveWindow()) awayInTaskBar_ = true;
     return isActiveWindow() && awayInTaskBar_;
+}
+
+void TForm1::ComeForward() {
+    if (!CanTakeShot()) return;
+    RunGuarded([this] {
+        if (InTray) kjh1Click();
+        showNormal();
+        raise();
+        activateWindow();
+    });
 }
 
 void TForm1::kjh2Click() { Panel6Click(); }

@@ -47,11 +47,15 @@ std::string StringValueEscaped(const std::string& text) {
     return escaped;
 }
 
+// The session's start-up list shows the entry with the installed icon and the menu entry's
+// comment; every line, the last too, ends in a newline.
 std::string EntryText(const std::string& programPath) {
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=Orvik Pictavan\n"
+           "Comment=Salva a tela inteira, a janela ativa ou uma área a cada Print Screen\n"
            "Exec=" + DesktopExecValue(programPath) + "\n"
+           "Icon=" PICTAVAN_APP_ID "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

@@ -22,4 +22,13 @@ public:
     // Where the channel carries requests, each one runs `onShotRequest` while this process
     // is the instance. Set it before Claim.
     virtual void ServeShotRequests(ShotRequestHandler onShotRequest) { (void)onShotRequest; }
+
+    // Asked by a start that was refused to bring this instance forward (its window shown).
+    using ForwardRequestHandler = std::function<void()>;
+    // Where the channel carries requests, each one runs `onForwardRequest` while this process
+    // is the instance. Set it before Claim.
+    virtual void ServeForwardRequests(ForwardRequestHandler onForwardRequest) { (void)onForwardRequest; }
+    // Asks the instance that runs to come forward; returns once it was asked. False where
+    // the channel cannot ask.
+    virtual bool AskRunningInstanceForward() { return false; }
 };

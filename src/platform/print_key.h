@@ -6,7 +6,9 @@
 
 enum class PrintKeyRegistration {
     Registered,  // presses arrive from now on
-    Refused,     // another program holds the key
+    Refused,     // the key cannot be had at all
+    HeldElsewhere,  // another program holds the key now; it is taken as soon as that program
+                    // lets it go, and presses arrive from then on (no second answer comes)
     NotOffered,  // this desktop lets no program take the key; the user binds `pictavan --shot`
 };
 
@@ -17,7 +19,7 @@ public:
     // Asks for Print Screen without modifier keys for the whole desktop (a lit NumLock or
     // CapsLock does not matter). `onAnswer` runs once, on the GUI thread, when the desktop
     // answers (inside this call when it answers at once); nothing is held unless it says
-    // Registered. `onPress` then runs on the GUI thread for every press.
+    // Registered, or until the key comes free after HeldElsewhere. `onPress` then runs on the GUI thread for every press.
     virtual void Register(std::function<void()> onPress, std::function<void(PrintKeyRegistration)> onAnswer) = 0;
 
     // Gives the key back; safe to call when nothing is held.

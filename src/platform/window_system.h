@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QtGui/qwindowdefs.h>
 
+#include <optional>
+
 class QScreen;
 
 class IWindowSystem {
@@ -26,6 +28,14 @@ public:
     // Has `window` mapped in the normal state from now on, after the window manager brought
     // it back from minimised by itself.
     virtual void MarkMapsNormal(WId window) = 0;
+
+    // Does `window` have the keyboard focus right now, as the desktop tells it? Nothing where
+    // the desktop does not tell; the toolkit's own idea then has to do, which comes a moment
+    // behind a change of focus.
+    virtual std::optional<bool> HasKeyboardFocus(WId window) {
+        (void)window;
+        return std::nullopt;
+    }
 
     // Does the desktop tell a window that it is minimised, and when that ends? Where it does
     // not (Wayland), a window brought back from minimised is seen only by its getting the

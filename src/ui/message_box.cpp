@@ -16,7 +16,7 @@ void ShowRealBox(MessageKind kind, const QString& text) {
     QString caption = ApplicationTitle();
     if (kind == MessageKind::Information) {
         icon = QMessageBox::Information;
-        caption = "Information";
+        caption = "Informação";
     } else if (kind == MessageKind::Error) {
         icon = QMessageBox::Critical;
     }

@@ -7,7 +7,7 @@
 #include <functional>
 
 enum class MessageKind {
-    Information,  // information icon, caption "Information"
+    Information,  // information icon, caption "Informação"
     Plain,        // no icon, caption = application title
     Error,        // error icon, caption = application title
 };

@@ -1,16 +1,19 @@
 // The Print Screen hot key of the real program, pressed on the rig's keyboard through XTest:
 // it works from another program's window and with a lock key lit, not with a modifier held;
 // a press while a shot waits in the area pick asks for nothing; and a key already held by
-// another client ends the program with a message and leaves the settings alone.
+// another client (a window manager's own binding, say) leaves the program running with a
+// notice, and is the program's once the other client lets it go, with no restart.
 #include "program_on_rig.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace e2e {
 namespace {
@@ -26,13 +29,34 @@ int ShotFiles(const std::string& folder) {
 
 using HotKeyTest = ProgramOnRigTest;
 
-TEST_F(HotKeyTest, PrintInAnotherProgramsWindowTakesAShotAroundWhichTheMainWindowHides) {
+// Whether `window` keeps the focus a while: a window manager that gives it to a window just
+// mapped does so at once.
+bool KeepsTheFocus(WindowId window) {
+    return !PollUntil([&] { return ActiveWindow() != window || FocusWindow() != window; }, std::chrono::seconds(1));
+}
+
+TEST_F(HotKeyTest, PrintInAnotherProgramsWindowTakesAShotAroundWhichTheMainWindowHidesAndLeavesTheFocusThere) {
     ProgramProcess& process = Start();
     ASSERT_TRUE(main_);
     const xcb_window_t other = display_.CreateWindow({200, 150, 600, 450}, 0, "Another program", false);
     display_.Map(other);
     ASSERT_TRUE(ActivateWindow(other)) << "the other program's window did not become the active one";
+    ASSERT_EQ(FocusWindow(), other);
     ExpectShotAroundHiddenWindow(display_, process, *main_, program_.Folder() + "shot0000.BMP");
+    EXPECT_TRUE(KeepsTheFocus(other)) << "the main window took the focus: active " << ActiveWindow().value_or(0)
+                                      << ", focus " << FocusWindow().value_or(0);
+    display_.Destroy(other);
+}
+
+// The user pressed Print in our own window: it has the focus back after the shot.
+TEST_F(HotKeyTest, PrintInTheMainWindowGivesItTheFocusBackAfterTheShot) {
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    const xcb_window_t other = display_.CreateWindow({200, 150, 600, 450}, 0, "Another program", false);
+    display_.Map(other);
+    ASSERT_TRUE(ActivateWindow(*main_));
+    ExpectShotAroundHiddenWindow(display_, process, *main_, program_.Folder() + "shot0000.BMP");
+    EXPECT_TRUE(PollUntil([&] { return ActiveWindow() == *main_; })) << "active " << ActiveWindow().value_or(0);
     display_.Destroy(other);
 }
 
@@ -110,23 +134,62 @@ TEST_F(HotKeyTest, PrintDuringTheAreaPickOfAShotStartsNoSecondShot) {
     EXPECT_EQ(ShotFiles(program_.Folder()), 2);
 }
 
-TEST_F(HotKeyTest, PrintHeldByAnotherClientEndsTheProgramWithAMessageAndWritesNoSettings) {
-    for (xcb_keycode_t keycode : display_.PrintKeycodes())
-        ASSERT_TRUE(display_.GrabKey(keycode, 0)) << "Print is held already: is another instance still running?";
-
-    ProgramProcess& process = program_.Start();
-    // Captioned with the application's title; a dialog, not the main window.
-    const std::optional<WindowId> box = process.WaitForWindow("Orvik Pictavan");
-    ASSERT_TRUE(box) << "no message; the program said:\n" << process.Stderr();
+// The notice of a key held elsewhere: a dialog with a Portuguese caption, answered with Enter.
+void ExpectNoticeOfAKeyHeldElsewhere(ProgramProcess& process) {
+    const std::optional<WindowId> box = process.WaitForWindow("Informação");
+    ASSERT_TRUE(box) << "no notice; the program said:\n" << process.Stderr();
     EXPECT_NE(RunTool({"xprop", "-id", std::to_string(*box), "_NET_WM_WINDOW_TYPE"}).output.find("_NET_WM_WINDOW_TYPE_DIALOG"),
               std::string::npos);
-    const WindowGeometry geometry = GeometryOf(*box);
-    EXPECT_FALSE(geometry.width == 431 && geometry.height == 324) << "the main window showed instead of the message";
-
     PressKeyIn(*box, "Return");
+    EXPECT_TRUE(process.WaitForWindowGone(*box));
+    EXPECT_TRUE(process.Running()) << process.Stderr();
+}
+
+// Presses Print until `file` is written: the program takes a freed key on its own, a little
+// later.
+bool PressPrintUntilWritten(const std::string& file) {
+    return PollUntil([&] {
+        PressKey("Print");
+        return WaitForCompleteFile(file, std::chrono::seconds(1));
+    });
+}
+
+TEST_F(HotKeyTest, PrintHeldByAnotherClientIsTakenOnceFreeAndTheProgramGoesOnMeanwhile) {
+    const std::vector<xcb_keycode_t> keycodes = display_.PrintKeycodes();
+    for (xcb_keycode_t keycode : keycodes)
+        ASSERT_TRUE(display_.GrabKey(keycode, 0)) << "Print is held already: is another instance still running?";
+
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    ExpectNoticeOfAKeyHeldElsewhere(process);
+    for (xcb_keycode_t keycode : keycodes) display_.UngrabKey(keycode, 0);
+    ASSERT_TRUE(PressPrintUntilWritten(program_.Folder() + "shot0000.BMP")) << process.Stderr();
+    EXPECT_TRUE(process.WaitForMainWindow());
+
+    process.Close(*main_);
     EXPECT_EQ(process.WaitForExit(), 0) << process.Stderr();
-    EXPECT_FALSE(std::filesystem::exists(program_.SettingsPath())) << program_.ReadSettings();
-    EXPECT_EQ(ShotFiles(program_.Folder()), 0);
+    EXPECT_TRUE(std::filesystem::exists(program_.SettingsPath())) << "the settings were not written at the end";
+}
+
+// On the rig whose openbox binds Print itself, as a desktop's screenshot tool does.
+using PrintHeldByWindowManager = ProgramOnRigTest;
+
+TEST_F(PrintHeldByWindowManager, ProgramRunsOnTakesShotsOnRequestAndTakesPrintOnceTheBindingGoes) {
+    const char* config = std::getenv("PICTAVAN_RIG_OPENBOX_CONFIG");
+    const char* withoutPrint = std::getenv("PICTAVAN_RIG_OPENBOX_CONFIG_NO_PRINT");
+    ASSERT_TRUE(config && withoutPrint) << "run on the rig with --wm-print";
+    ProgramProcess& process = Start();
+    ASSERT_TRUE(main_);
+    ExpectNoticeOfAKeyHeldElsewhere(process);
+
+    const ToolResult shot = RunTool({program_.ProgramPath(), "--shot"});
+    EXPECT_EQ(shot.status, 0) << shot.output;
+    ASSERT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
+
+    std::filesystem::copy_file(withoutPrint, config, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_EQ(RunTool({"openbox", "--reconfigure"}).status, 0);
+    ASSERT_TRUE(PressPrintUntilWritten(program_.Folder() + "shot0001.BMP")) << process.Stderr();
+    EXPECT_TRUE(process.Running());
 }
 
 }  // namespace

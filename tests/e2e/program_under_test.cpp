@@ -167,13 +167,22 @@ void Click(WindowId window, int x, int y, int button) {
 bool ActivateWindow(WindowId window, Milliseconds timeout) {
     // Not "windowactivate --sync": that waits without an end when the activation is refused.
     RunTool({"xdotool", "windowactivate", std::to_string(window)});
-    return PollUntil(
-        [&] {
-            const ToolResult r = RunTool({"xdotool", "getactivewindow"});
-            return r.status == 0 && FirstWindowIn(r.output) == window;
-        },
-        timeout);
+    return PollUntil([&] { return ActiveWindow() == window; }, timeout);
 }
+
+namespace {
+
+std::optional<WindowId> WindowToldBy(const std::vector<std::string>& argv) {
+    const ToolResult r = RunTool(argv);
+    if (r.status != 0) return std::nullopt;
+    return FirstWindowIn(r.output);
+}
+
+}  // namespace
+
+std::optional<WindowId> ActiveWindow() { return WindowToldBy({"xdotool", "getactivewindow"}); }
+
+std::optional<WindowId> FocusWindow() { return WindowToldBy({"xdotool", "getwindowfocus"}); }
 
 bool WaitForCompleteFile(const std::string& path, Milliseconds timeout) {
     // Complete by its own account, and no longer growing between two looks.

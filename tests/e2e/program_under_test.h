@@ -49,6 +49,8 @@
 //   PressKeyIn(window, keys)    activates the window first, then presses
 //   Click(window, x, y, button) moves the pointer to (x, y) of the window and clicks
 //   ActivateWindow(window)      makes it the window manager's active window and waits for it
+//   ActiveWindow(), FocusWindow()  the window manager's active window (_NET_ACTIVE_WINDOW) and
+//                               the window with the keyboard focus, now (nothing when none)
 //   WaitForCompleteFile(path)   until the file exists, is a whole BMP, GIF or JPEG (by its own
 //                               length field or end marker; other files: any content) and its
 //                               size has stopped changing
@@ -92,6 +94,8 @@ void PressKey(const std::string& keys);
 void PressKeyIn(WindowId window, const std::string& keys);
 void Click(WindowId window, int x, int y, int button = 1);
 bool ActivateWindow(WindowId window, Milliseconds timeout = kWaitTimeout);
+std::optional<WindowId> ActiveWindow();
+std::optional<WindowId> FocusWindow();
 bool WaitForCompleteFile(const std::string& path, Milliseconds timeout = kWaitTimeout);
 
 class ProgramProcess {

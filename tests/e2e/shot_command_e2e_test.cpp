@@ -108,12 +108,30 @@ TEST(BusName, OwnedElsewhereMakesTheProgramASecondInstance) {
 
     ProgramUnderTest program;
     ProgramProcess& second = program.Start();
-    const std::optional<WindowId> notice = second.WaitForWindow("Information");
+    const std::optional<WindowId> notice = second.WaitForWindow("Informação");
     ASSERT_TRUE(notice) << "no notice; the program said:\n" << second.Stderr();
     EXPECT_FALSE(second.FindWindow("Orvik Pictavan"));
     PressKeyIn(*notice, "Return");
     EXPECT_EQ(second.WaitForExit(), 0) << second.Stderr();
     bus.unregisterService(PICTAVAN_APP_ID);
+}
+
+// A refused second start brings the running copy back from the tray, over the same channel.
+TEST_F(ShotCommandTest, ASecondStartBringsTheRunningCopyBackFromTheTray) {
+    ProgramProcess& first = Start();
+    ASSERT_TRUE(main_);
+    ASSERT_TRUE(ToTray(first));
+
+    ProgramProcess& second = program_.Start();
+    const std::optional<WindowId> notice = second.WaitForWindow("Informação");
+    ASSERT_TRUE(notice) << "no notice; the program said:\n" << second.Stderr();
+    EXPECT_TRUE(first.WaitForMainWindow()) << "the running copy stayed in the tray\n" << first.Stderr();
+    EXPECT_TRUE(PollUntil([&] { return !FindTrayIcon(first); })) << "its icon stayed in the tray";
+    PressKeyIn(*notice, "Return");
+    EXPECT_EQ(second.WaitForExit(), 0) << second.Stderr();
+
+    // Back as if restored by hand: Print shows it again after the shot.
+    ExpectShotAroundHiddenWindow(display_, first, *main_, program_.Folder() + "shot0000.BMP");
 }
 
 TEST_F(ShotCommandTest, WithoutASessionBusTheProgramRunsAndTakesShotsSilently) {
@@ -122,7 +140,7 @@ TEST_F(ShotCommandTest, WithoutASessionBusTheProgramRunsAndTakesShotsSilently) {
     ProgramProcess& process = program_.Start(noBus);
     main_ = process.WaitForMainWindow();
     ASSERT_TRUE(main_) << process.Stderr();
-    EXPECT_FALSE(process.FindWindow("Information")) << "a notice instead of the program";
+    EXPECT_FALSE(process.FindWindow("Informação")) << "a notice instead of the program";
     PressKey("Print");
     EXPECT_TRUE(WaitForCompleteFile(program_.Folder() + "shot0000.BMP")) << process.Stderr();
     ASSERT_TRUE(process.WaitForMainWindow());

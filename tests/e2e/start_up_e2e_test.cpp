@@ -47,7 +47,7 @@ TEST_P(SecondInstance, ShowsTheNoticeAndEndsWhileTheFirstKeepsWorking) {
     }
 
     ProgramProcess& second = program.Start();
-    const std::optional<WindowId> notice = second.WaitForWindow("Information");
+    const std::optional<WindowId> notice = second.WaitForWindow("Informação");
     ASSERT_TRUE(notice) << "no notice from the second instance; it said:\n" << second.Stderr();
     EXPECT_FALSE(second.FindWindow("Orvik Pictavan")) << "the second instance made its main window";
     PressKeyIn(*notice, "Return");

@@ -8,6 +8,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <sstream>
+#include <thread>
+#include <chrono>
 #include <string>
 
 namespace e2e {
@@ -133,6 +136,48 @@ TEST_F(NoTrayHost, TheWindowGoesToTheTaskBarAndComesBackOutOfTheTray) {
 
     process.Close(*main);
     EXPECT_EQ(process.WaitForExit(), 0) << process.Stderr();
+}
+
+// Whether the window manager lists `window` among the windows it manages (_NET_CLIENT_LIST),
+// as task bars read them.
+bool ManagedByTheWindowManager(WindowId window) {
+    std::ostringstream hex;
+    hex << "0x" << std::hex << window;
+    std::istringstream list(RunTool({"xprop", "-root", "_NET_CLIENT_LIST"}).output);
+    for (std::string word; list >> word;)
+        if (word == hex.str() || word == hex.str() + ",") return true;
+    return false;
+}
+
+// A session starts its autostart entries before its panel: the window waits minimised in the
+// task bar (managed by the window manager, iconic), and moves to the tray once one comes.
+TEST_F(NoTrayHost, AStartIntoTheTrayBeforeAnyTrayHostTakesTheTrayThatComesLater) {
+    program_.WriteSettings("[Config]\nTray=1\n");
+    ProgramProcess& process = program_.Start();
+    std::optional<WindowId> main;
+    ASSERT_TRUE(PollUntil([&] {
+        const ToolResult found =
+            RunTool({"xdotool", "search", "--pid", std::to_string(process.Pid()), "--name", "^Orvik Pictavan$"});
+        std::istringstream windows(found.output);
+        for (WindowId window; windows >> window;)
+            if (Iconified(window)) main = window;
+        return main.has_value();
+    })) << "no minimised main window in the task bar; the program said:\n" << process.Stderr();
+    EXPECT_TRUE(ManagedByTheWindowManager(*main)) << "the window manager does not list the window";
+
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the panel comes late
+    ProgramProcess& trayer = program_.StartCommand({"trayer", "--edge", "top", "--align", "right", "--widthtype",
+                                                    "request", "--height", "24", "--SetDockType", "true",
+                                                    "--transparent", "false"});
+    ASSERT_TRUE(PollUntil([&] { return TrayHostRunning(display_); })) << trayer.Stderr();
+    const std::optional<WindowId> icon = WaitForTrayIcon(process);
+    ASSERT_TRUE(icon) << "no icon in the tray that came later; the program said:\n" << process.Stderr();
+    EXPECT_TRUE(PollUntil([&] { return MapStateOf(*main) == "IsUnMapped"; })) << "the window stayed in the task bar";
+
+    Click(*icon, kIconX, kIconY);
+    EXPECT_TRUE(process.WaitForMainWindow()) << "a click on the icon did not bring the window back";
+    EXPECT_TRUE(PollUntil([&] { return !Iconified(*main); }));
+    EXPECT_TRUE(PollUntil([&] { return !FindTrayIcon(process); }));
 }
 
 }  // namespace

@@ -3,9 +3,15 @@
 #   Xvfb (1920x1080, 24-bit, or the --size and --depth given), a private D-Bus session bus,
 #   openbox and trayer.
 #
-#   with-rig.sh [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--depth BITS] [--dpi DPI]
+#   with-rig.sh [--no-wm] [--wm-print] [--compositor] [--no-tray] [--size WIDTHxHEIGHT] [--depth BITS] [--dpi DPI]
 #               [--scale FACTOR] [--monitor [*]WIDTHxHEIGHT+X+Y]... [--] COMMAND [ARG...]
 #
+#   --wm-print openbox keeps its stock Print bindings (it then holds the key, as a desktop's
+#              screenshot tool would); PICTAVAN_RIG_OPENBOX_CONFIG names the configuration it
+#              reads, PICTAVAN_RIG_OPENBOX_CONFIG_NO_PRINT the same without them, to copy over
+#              it before `openbox --reconfigure`
+#   --compositor  a compositing manager that fades windows in and out (xcompmgr, 200 ms),
+#              as the compositing desktops do
 #   --depth    the X screen's depth: 8, 15, 16, 24 or 30 (Xvfb's visuals of that depth)
 #   --dpi      the X resource Xft.dpi, loaded with xrdb before anything else starts: Qt
 #              scales its windows by DPI / 96
@@ -27,11 +33,13 @@ source "$(dirname "$(realpath "$0")")/../rig_processes.sh"
 
 usage() {
   echo "usage: $(basename "$0") [--no-wm] [--no-tray] [--size WIDTHxHEIGHT] [--depth BITS] [--dpi DPI]" \
-    "[--scale FACTOR] [--monitor [*]WIDTHxHEIGHT+X+Y]... [--] COMMAND [ARG...]" >&2
+    "[--wm-print] [--compositor] [--scale FACTOR] [--monitor [*]WIDTHxHEIGHT+X+Y]... [--] COMMAND [ARG...]" >&2
   exit 2
 }
 
 want_wm=1
+wm_print=0
+want_compositor=0
 want_tray=1
 screen_size=1920x1080
 screen_depth=24
@@ -41,6 +49,8 @@ monitors=()
 while (($#)); do
   case "$1" in
     --no-wm) want_wm=0; shift ;;
+    --wm-print) wm_print=1; shift ;;
+    --compositor) want_compositor=1; shift ;;
     --no-tray) want_tray=0; shift ;;
     --size)
       [[ ${2:-} =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || usage
@@ -135,11 +145,19 @@ if ((want_wm || want_tray)) && ! command -v "$selection_owner" >/dev/null; then
   fail "selection_owner helper not found (set PICTAVAN_SELECTION_OWNER)"
 fi
 
-# 3. openbox without its own Print and Alt+Print bindings, which would hold the key.
+# 3. openbox without its own Print and Alt+Print bindings, which would hold the key (unless
+#    --wm-print asks for them).
 if ((want_wm)); then
   [[ -r /etc/xdg/openbox/rc.xml ]] || fail "/etc/xdg/openbox/rc.xml is missing (is openbox installed?)"
-  sed '/<keybind key="\(A-\)\{0,1\}Print">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$rig_dir/rc.xml"
-  ! grep -q 'key="[^"]*Print"' "$rig_dir/rc.xml" || fail "could not take the Print bindings out of rc.xml"
+  sed '/<keybind key="\(A-\)\{0,1\}Print">/,/<\/keybind>/d' /etc/xdg/openbox/rc.xml >"$rig_dir/rc-no-print.xml"
+  ! grep -q 'key="[^"]*Print"' "$rig_dir/rc-no-print.xml" || fail "could not take the Print bindings out of rc.xml"
+  if ((wm_print)); then
+    grep -q 'key="Print"' /etc/xdg/openbox/rc.xml || fail "the stock rc.xml binds no Print"
+    cp /etc/xdg/openbox/rc.xml "$rig_dir/rc.xml"
+  else
+    cp "$rig_dir/rc-no-print.xml" "$rig_dir/rc.xml"
+  fi
+  export PICTAVAN_RIG_OPENBOX_CONFIG=$rig_dir/rc.xml PICTAVAN_RIG_OPENBOX_CONFIG_NO_PRINT=$rig_dir/rc-no-print.xml
   openbox --sm-disable --config-file "$rig_dir/rc.xml" >"$rig_dir/openbox.log" 2>&1 </dev/null &
   started+=($!)
   export PICTAVAN_RIG_WM_PID=$!
@@ -147,6 +165,13 @@ if ((want_wm)); then
   # Set once openbox redirects the root's map requests: from here on it manages every
   # new window.
   wait_until "openbox" "${started[-1]}" "$rig_dir/openbox.log" root_has_property _NET_SUPPORTING_WM_CHECK
+fi
+
+# A compositing manager, fading out in 20 steps of 10 ms; it owns _NET_WM_CM_S0 once it runs.
+if ((want_compositor)); then
+  xcompmgr -f -O 0.05 -I 0.05 -D 10 >"$rig_dir/xcompmgr.log" 2>&1 </dev/null &
+  started+=($!)
+  wait_until "xcompmgr" "$!" "$rig_dir/xcompmgr.log" selection_owned _NET_WM_CM_S0
 fi
 
 # 4. A tray host (XEmbed).

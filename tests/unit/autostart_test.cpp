@@ -157,6 +157,11 @@ TEST_F(AutostartEntry, IsADesktopEntryThatRunsTheProgram) {
     const auto keys = Written();
     EXPECT_EQ(keys.at("Type"), "Application");
     EXPECT_EQ(keys.at("Name"), "Orvik Pictavan");
+    EXPECT_EQ(keys.at("Icon"), PICTAVAN_APP_ID) << "the installed icon";
+    EXPECT_FALSE(keys.at("Comment").empty());
+    const std::string text = ReadText(EntryFile());
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text.back(), '\n') << "the last line ends in a newline";
     EXPECT_EQ(SplitExec(UnescapeStringValue(keys.at("Exec"))), std::vector<std::string>{"/opt/pictavan/pictavan"});
     struct stat folder{};
     ASSERT_EQ(stat((ConfigHome() + "/autostart").c_str(), &folder), 0);

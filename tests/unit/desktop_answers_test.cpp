@@ -89,8 +89,9 @@ TEST_F(DesktopAnswersTest, ADesktopThatDoesNotTellThePointerGivesAShotWithoutIt)
 }
 
 // The registration's answer, at once or later: only a refusal ends the program; a desktop
-// that offers no key leaves the program running with shots on request.
-TEST_F(DesktopAnswersTest, ThePrintKeysThreeAnswersAtOnceOrLater) {
+// that offers no key leaves the program running with shots on request, and so does a key
+// held by another program, which is the program's once it is free.
+TEST_F(DesktopAnswersTest, ThePrintKeysAnswersAtOnceOrLater) {
     struct Case {
         PrintKeyRegistration answer;
         bool later;
@@ -100,7 +101,9 @@ TEST_F(DesktopAnswersTest, ThePrintKeysThreeAnswersAtOnceOrLater) {
         {PrintKeyRegistration::Registered, false, false}, {PrintKeyRegistration::Registered, true, false},
         {PrintKeyRegistration::Refused, false, true},     {PrintKeyRegistration::Refused, true, true},
         {PrintKeyRegistration::NotOffered, false, false}, {PrintKeyRegistration::NotOffered, true, false},
+        {PrintKeyRegistration::HeldElsewhere, false, false}, {PrintKeyRegistration::HeldElsewhere, true, false},
     };
+    const QString heldNotice = QString::fromStdString(PrintKeyHeldNotice(CurrentDesktopEnvironment()));
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.answer) << (c.later ? " later" : " at once"));
         FreeForms();
@@ -112,13 +115,20 @@ TEST_F(DesktopAnswersTest, ThePrintKeysThreeAnswersAtOnceOrLater) {
             EXPECT_TRUE(messages.isEmpty()) << "nothing before the answer";
             hotKey.Answer();
         }
+        QCoreApplication::processEvents();  // a notice may wait for the event loop
         const QStringList expected = c.refused ? QStringList{kHotKeyError}
-                                     : c.answer == PrintKeyRegistration::NotOffered ? QStringList{kPrintKeyNotice}
-                                                                                    : QStringList{};
+                                     : c.answer == PrintKeyRegistration::NotOffered    ? QStringList{kPrintKeyNotice}
+                                     : c.answer == PrintKeyRegistration::HeldElsewhere ? QStringList{heldNotice}
+                                                                                       : QStringList{};
         EXPECT_EQ(messages, expected);
-        EXPECT_EQ(hotKey.Registered(), c.answer == PrintKeyRegistration::Registered);
+        const bool keyComes = c.answer == PrintKeyRegistration::Registered || c.answer == PrintKeyRegistration::HeldElsewhere;
+        EXPECT_EQ(hotKey.Registered(), keyComes);
         if (c.refused) continue;
-        Form1->ChamaSalvaTela();  // as `pictavan --shot` or the tray would ask
+        EXPECT_FALSE(Form1->ShutdownStarted());
+        if (keyComes)
+            hotKey.Press();  // the key (free by now when it was held elsewhere)
+        else
+            Form1->ChamaSalvaTela();  // as `pictavan --shot` or the tray would ask
         EXPECT_EQ(Form1->ShotCount, 1);
         EXPECT_FALSE(messages.contains(kFatal));
     }

@@ -18,9 +18,11 @@ public:
     }
     void DiscardPendingPresses() override { ++discards; }
 
-    // Gives the registration's answer; only Registered keeps the key.
+    // Gives the registration's answer; Registered keeps the key, and so does HeldElsewhere,
+    // as if the other program let it go at once.
     void Answer() {
-        if (answer != PrintKeyRegistration::Registered) onPress_ = nullptr;
+        if (answer != PrintKeyRegistration::Registered && answer != PrintKeyRegistration::HeldElsewhere)
+            onPress_ = nullptr;
         if (auto onAnswer = std::exchange(onAnswer_, nullptr)) onAnswer(answer);
     }
     void Press() {

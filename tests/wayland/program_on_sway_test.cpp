@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -67,7 +68,7 @@ TEST(ProgramOnSway, TheNoticeAboutThePrintKeyComesOnce) {
     program.WriteSettings("[Flags]\r\nGIF=1\r\n");
     program.Start();
     // The notice is a box of its own, once the desktop has said it offers no key.
-    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Information")); }))
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Informação")); }))
         << "no notice; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString() << "\n"
         << program.Output();
     ASSERT_TRUE(PressReturn());
@@ -165,6 +166,63 @@ TEST(ProgramOnSway, TheShownWindowIsNotInItsOwnShot) {
     ASSERT_TRUE(e2e::WaitForCompleteFile(file)) << "no " << file << "; the program said:\n" << program.Output();
     ExpectWholeOutputShot(file, kBmpTrue);
     EXPECT_TRUE(PollUntil([] { return Shows(kMainTitle); })) << "the window did not come back";
+}
+
+// Shot after shot with the window shown, in each format: the compositor has drawn the screen
+// without the window before each one is taken.
+class ShownWindowOnSway : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(ShownWindowOnSway, IsInNoneOfFiftyShots) {
+    const FormatCase& format = GetParam();
+    ASSERT_TRUE(BackgroundShown()) << "the rig does not show the known background";
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/false, /*withPointer=*/false, format.key));
+    program.Start();
+    ASSERT_TRUE(PollUntil([] { return Shows(kMainTitle); })) << program.Output();
+    ASSERT_TRUE(kCompareArea.contains(RectOf(*WindowTitled(kMainTitle))));
+    for (int n = 0; n < 50; ++n) {
+        SCOPED_TRACE("shot " + std::to_string(n));
+        ASSERT_NO_FATAL_FAILURE(AskForShot(program));
+        char name[16];
+        std::snprintf(name, sizeof name, "shot%04d", n);
+        const std::string file = (program.Folder() + QLatin1String(name) + QLatin1String(format.extension)).toStdString();
+        ASSERT_TRUE(e2e::WaitForCompleteFile(file)) << "no " << file << "; the program said:\n" << program.Output();
+        ExpectWholeOutputShot(file, format);
+        ASSERT_TRUE(PollUntil([] { return Shows(kMainTitle); })) << "the window did not come back";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ShownWindowOnSway, testing::Values(kBmp256, kBmpTrue, kGif, kJpg),
+                         [](const testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.key); });
+
+// A shot asked for while one of our boxes is open (the first run's notice) hides the main
+// window all the same: where the main window was, the shot holds the background, except
+// under the box, which stays.
+TEST(ProgramOnSway, AShotWhileTheNoticeIsOpenHidesTheMainWindow) {
+    ASSERT_TRUE(BackgroundShown()) << "the rig does not show the known background";
+    ProgramCopy program;
+    // The settings of a first run: the notice comes.
+    QByteArray settings = program.ShotSettings("Full", /*inTray=*/false, /*withPointer=*/false, kBmpTrue.key);
+    settings.replace("AvisoPrintScreen=1", "AvisoPrintScreen=0");
+    program.WriteSettings(settings);
+    program.Start();
+    ASSERT_TRUE(PollUntil([] { return Shows(kMainTitle) && Shows(QStringLiteral("Informação")); }))
+        << "no notice over the main window; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString()
+        << "\n" << program.Output();
+    const QRect window = RectOf(*WindowTitled(kMainTitle));
+    const QRect box = RectOf(*WindowTitled(QStringLiteral("Informação")));
+    ASSERT_NO_FATAL_FAILURE(AskForShot(program));
+    const std::string file = ShotPath(program, kBmpTrue);
+    ASSERT_TRUE(e2e::WaitForCompleteFile(file)) << "no " << file << "; the program said:\n" << program.Output();
+
+    const DecodedShot shot = DecodeShotFile(file);
+    ASSERT_EQ(shot.error, "");
+    int ours = 0;
+    for (int y = window.top(); y <= window.bottom(); ++y)
+        for (int x = window.left(); x <= window.right(); ++x)
+            if (!box.contains(x, y) && shot.Rgb(x, y) != BackgroundAt(x, y)) ++ours;
+    EXPECT_EQ(ours, 0) << "pixels of the main window (" << Text(window) << ") in the shot, box at " << Text(box);
+    ASSERT_TRUE(PressReturn());
 }
 
 // A command bound to a key in sway, for as long as it lives.
@@ -268,7 +326,7 @@ TEST(ProgramOnSway, ASecondInstanceIsRefusedAndTheFirstKeepsRunning) {
     second.WriteSettings(kNoticeSeen);
     second.Start();
     // "Você já está executando Orvik Pictavan." in an information box, before any window.
-    ASSERT_TRUE(PollUntil([] { return Shows(QStringLiteral("Information")); }))
+    ASSERT_TRUE(PollUntil([] { return Shows(QStringLiteral("Informação")); }))
         << "no refusal; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString() << "\n"
         << second.Output();
     ASSERT_TRUE(PressReturn());

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
+
 namespace {
 
 // NumLock is Mod2 in Xvfb's keymap.
@@ -69,17 +72,33 @@ TEST_F(HotKey, LitLockKeysDoNotMatter) {
     EXPECT_EQ(display.ModifierState() & (kNumLockMask | XCB_MOD_MASK_LOCK), 0);
 }
 
-TEST_F(HotKey, KeyHeldByAnotherClientFailsAndKeepsNothing) {
-    TestDisplay holder;
-    const std::vector<xcb_keycode_t> keycodes = holder.PrintKeycodes();
+// Held by another client, the key is ours once that client lets it go, with no second
+// registration; until then we hold no combination of it.
+TEST_F(HotKey, KeyHeldByAnotherClientIsTakenOnceFree) {
+    auto holder = std::make_unique<TestDisplay>();
+    const std::vector<xcb_keycode_t> keycodes = holder->PrintKeycodes();
     ASSERT_FALSE(keycodes.empty());
     // Only the last combination is taken: every grab before it succeeds and must be undone.
-    ASSERT_TRUE(holder.GrabKey(keycodes.back(), kLockCombinations[3]));
-    EXPECT_FALSE(Register(count_));
-    holder.UngrabKey(keycodes.back(), kLockCombinations[3]);
-    EXPECT_TRUE(AnotherClientCanGrabPrint()) << "a failed registration holds nothing";
+    ASSERT_TRUE(holder->GrabKey(keycodes.back(), kLockCombinations[3]));
+    std::optional<PrintKeyRegistration> answer;
+    hotKey_.Register(count_, [&](PrintKeyRegistration a) { answer = a; });
+    EXPECT_EQ(answer, PrintKeyRegistration::HeldElsewhere);
+    holder->UngrabKey(keycodes.back(), kLockCombinations[3]);
+    EXPECT_TRUE(AnotherClientCanGrabPrint()) << "a key held elsewhere leaves us holding nothing";
 
-    ASSERT_TRUE(Register(count_)) << "free again";
+    holder.reset();
+    EXPECT_TRUE(WaitFor([&] { return !AnotherClientCanGrabPrint(); }, 10000)) << "the freed key was not taken";
+    EXPECT_TRUE(PressAndCount("Print", 1));
+}
+
+// Given back while still waiting for the key, nothing is taken when it comes free.
+TEST_F(HotKey, UnregisterStopsWaitingForAKeyHeldElsewhere) {
+    auto holder = std::make_unique<TestDisplay>();
+    for (xcb_keycode_t k : holder->PrintKeycodes()) ASSERT_TRUE(holder->GrabKey(k, 0));
+    EXPECT_FALSE(Register(count_));
+    hotKey_.Unregister();
+    holder.reset();
+    EXPECT_FALSE(WaitFor([&] { return !AnotherClientCanGrabPrint(); }, 3000)) << "taken after Unregister";
 }
 
 TEST_F(HotKey, UnregisterGivesTheKeyBack) {

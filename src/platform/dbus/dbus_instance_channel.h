@@ -1,6 +1,6 @@
 // The running-instance channel on the session D-Bus: the instance owns the application id
-// as its bus name and serves one method there, Shot, which answers whether the shot was
-// accepted. Without a session bus there is no channel: no other instance is seen and none
+// as its bus name and serves two methods there: Shot, which answers whether the shot was
+// accepted, and ComeForward, which a refused second start calls. Without a session bus there is no channel: no other instance is seen and none
 // is served.
 #pragma once
 
@@ -23,9 +23,12 @@ public:
     // meantime, this instance runs without the channel.
     void Claim(const std::string& name) override;
     void ServeShotRequests(ShotRequestHandler onShotRequest) override;
+    void ServeForwardRequests(ForwardRequestHandler onForwardRequest) override;
+    bool AskRunningInstanceForward() override;
 
 private:
     QString applicationId_;
     ShotRequestHandler onShotRequest_;
+    ForwardRequestHandler onForwardRequest_;
     std::unique_ptr<QObject> service_;
 };

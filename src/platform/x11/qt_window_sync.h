@@ -6,13 +6,17 @@
 #include <QtGui/qwindowdefs.h>
 
 #include <chrono>
+#include <optional>
 
 // How long a hidden window may take to leave the screen before the caller goes on anyway: a
-// window manager that is held up for longer than this is taken as gone.
-inline constexpr std::chrono::milliseconds kHideBound{250};
+// window manager (or a compositing manager fading the window out) that is held up for longer
+// than this is taken as done.
+inline constexpr std::chrono::milliseconds kHideBound{300};
 
 // Once the toolkit has hidden `window`: returns when neither the window nor the frame the
-// window manager put around it is mapped any more, or when `bound` has passed. Hiding only
+// window manager put around it is mapped any more and, under a compositing manager, once the
+// screen where it was has been repainted without it and stopped changing (a fade-out), or
+// when `bound` has passed. Hiding only
 // unmaps our own window; the frame stays on the screen, and may still show our pixels, until
 // the window manager gets round to unmapping it.
 void WaitUntilWindowHidden(WId window, std::chrono::milliseconds bound = kHideBound);
@@ -22,3 +26,7 @@ void WaitUntilWindowHidden(WId window, std::chrono::milliseconds bound = kHideBo
 // be mapped minimised (WM_HINTS' initial state), so its next hide and show would minimise it
 // again.
 void MarkWindowMapsNormal(WId window);
+
+// Whether the X server's input focus is on `window` or inside it, now (a round trip); nothing
+// when the server cannot be asked.
+std::optional<bool> WindowHasInputFocus(WId window);

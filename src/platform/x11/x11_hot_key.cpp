@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -12,6 +13,9 @@ namespace {
 // Key symbols are fixed by the X protocol (keysymdef.h).
 constexpr xcb_keysym_t kPrintKeysym = 0xff61;
 constexpr xcb_keysym_t kNumLockKeysym = 0xff7f;
+// A try costs a few requests on our own connection: often enough that a key freed in a
+// desktop's settings is ours before the user reaches for it.
+constexpr int kRetryIntervalMs = 2000;
 
 struct KeySymbolsDeleter {
     void operator()(xcb_key_symbols_t* symbols) const { xcb_key_symbols_free(symbols); }
@@ -72,12 +76,34 @@ std::vector<std::uint16_t> X11HotKey::ModifierCombinations() {
 }
 
 void X11HotKey::Register(std::function<void()> onPress, std::function<void(PrintKeyRegistration)> onAnswer) {
-    const bool held = GrabPrint(std::move(onPress));
-    if (onAnswer) onAnswer(held ? PrintKeyRegistration::Registered : PrintKeyRegistration::Refused);
+    Unregister();
+    PrintKeyRegistration answer = PrintKeyRegistration::Registered;
+    if (PrintKeycodes().empty()) {
+        answer = PrintKeyRegistration::Refused;
+    } else if (!GrabPrint(onPress)) {
+        answer = PrintKeyRegistration::HeldElsewhere;
+        RetryWhileHeldElsewhere(std::move(onPress));
+    }
+    if (onAnswer) onAnswer(answer);
+}
+
+void X11HotKey::RetryWhileHeldElsewhere(std::function<void()> onPress) {
+    waitingOnPress_ = std::move(onPress);
+    if (!retry_) {
+        retry_ = std::make_unique<QTimer>();
+        retry_->setInterval(kRetryIntervalMs);
+        QObject::connect(retry_.get(), &QTimer::timeout, [this] { RetryGrab(); });
+    }
+    retry_->start();
+}
+
+void X11HotKey::RetryGrab() {
+    if (!GrabPrint(waitingOnPress_)) return;
+    retry_->stop();
+    waitingOnPress_ = nullptr;
 }
 
 bool X11HotKey::GrabPrint(std::function<void()> onPress) {
-    Unregister();
     const std::vector<xcb_keycode_t> keycodes = PrintKeycodes();
     if (keycodes.empty()) return false;
 
@@ -121,6 +147,8 @@ void X11HotKey::ListenForPresses() {
 }
 
 void X11HotKey::Unregister() {
+    if (retry_) retry_->stop();
+    waitingOnPress_ = nullptr;
     if (notifier_) notifier_->setEnabled(false);
     Ungrab(grabs_);
     grabs_.clear();

@@ -9,3 +9,5 @@ bool X11WindowSystem::TrayAvailable() { return QSystemTrayIcon::isSystemTrayAvai
 void X11WindowSystem::WaitUntilHidden(WId window) { WaitUntilWindowHidden(window); }
 
 void X11WindowSystem::MarkMapsNormal(WId window) { MarkWindowMapsNormal(window); }
+
+std::optional<bool> X11WindowSystem::HasKeyboardFocus(WId window) { return WindowHasInputFocus(window); }

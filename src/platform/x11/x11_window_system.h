@@ -10,5 +10,6 @@ public:
     bool PlacesWindows() override { return true; }
     void WaitUntilHidden(WId window) override;
     void MarkMapsNormal(WId window) override;
+    std::optional<bool> HasKeyboardFocus(WId window) override;
     bool ReportsMinimised() override { return true; }
 };

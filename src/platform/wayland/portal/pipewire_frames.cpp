@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <mutex>
+#include <optional>
 #include <tuple>
 
 struct PipeWireFrames::Internals {
@@ -21,6 +22,8 @@ struct PipeWireFrames::Internals {
     bool broken = false;
     pw_buffer* held = nullptr;  // the newest frame, kept from the producer until the next one
     std::uint64_t framesSeen = 0;
+    // When the compositor drew the held frame (CLOCK_MONOTONIC, ns), where the producer says.
+    std::optional<std::int64_t> heldDrawnAt;
 };
 
 namespace {
@@ -58,6 +61,21 @@ const spa_pod* FormatOffer(spa_pod_builder& builder) {
         SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&defaultRate, &minRate, &maxRate)));
 }
 
+// Each buffer's header, whose time stamp says when the compositor drew the frame (the wlroots
+// portal stamps it with the screen copy's own time).
+const spa_pod* HeaderRequest(spa_pod_builder& builder) {
+    return static_cast<const spa_pod*>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+        SPA_PARAM_META_size, SPA_POD_Int(int(sizeof(spa_meta_header)))));
+}
+
+std::optional<std::int64_t> DrawnAt(const pw_buffer* buffer) {
+    const auto* header = static_cast<const spa_meta_header*>(
+        spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    if (!header || header->pts <= 0) return std::nullopt;
+    return header->pts;
+}
+
 // Buffers the producer fills in memory we can map; no DMA-BUF, which would need a GPU.
 const spa_pod* BufferRequest(spa_pod_builder& builder) {
     return static_cast<const spa_pod*>(spa_pod_builder_add_object(
@@ -78,8 +96,8 @@ void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
     d->formatKnown = true;
     uint8_t buffer[256];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(buffer, sizeof buffer);
-    const spa_pod* params[] = {BufferRequest(builder)};
-    pw_stream_update_params(d->stream, params, 1);
+    const spa_pod* params[] = {BufferRequest(builder), HeaderRequest(builder)};
+    pw_stream_update_params(d->stream, params, 2);
 }
 
 void OnStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char*) {
@@ -110,6 +128,8 @@ void OnProcess(void* data) {
         }
         if (d->held) pw_stream_queue_buffer(d->stream, d->held);
         d->held = next;
+        d->heldDrawnAt = DrawnAt(next);
+
         ++d->framesSeen;
     }
     pw_thread_loop_signal(d->loop, false);
@@ -222,14 +242,22 @@ void PipeWireFrames::WaitUntilQuiet(std::chrono::milliseconds settle, const time
 }
 
 std::unique_ptr<PipeWireFrames::Lease> PipeWireFrames::Hold(std::chrono::milliseconds bound, std::uint64_t newerThan,
-                                                            std::chrono::milliseconds settle) {
+                                                            std::chrono::milliseconds settle,
+                                                            std::optional<std::chrono::nanoseconds> madeAfter) {
     auto lease = std::make_unique<Lease>(*this);
     timespec deadline{};
     pw_thread_loop_get_time(d_->loop, &deadline, std::chrono::nanoseconds(bound).count());
-    while ((!d_->held || d_->framesSeen <= newerThan) && !d_->broken) {
+    // A stamped frame tells by itself whether it shows the screen as it is since `madeAfter`.
+    const auto drawnTooEarly = [&] {
+        return madeAfter && d_->heldDrawnAt && *d_->heldDrawnAt <= madeAfter->count();
+    };
+    while ((!d_->held || d_->framesSeen <= newerThan || drawnTooEarly()) && !d_->broken) {
         if (pw_thread_loop_timed_wait_full(d_->loop, &deadline) != 0) break;  // time is up
     }
-    if (settle.count() > 0 && d_->framesSeen > newerThan) WaitUntilQuiet(settle, deadline);
+    const bool stamped = madeAfter && d_->heldDrawnAt;
+    if (settle.count() > 0 && d_->framesSeen > newerThan && !stamped) WaitUntilQuiet(settle, deadline);
+    // Known to show the screen as it was before: no frame at all is better.
+    if (drawnTooEarly()) return nullptr;
     if (!d_->held || !d_->formatKnown || d_->broken) return nullptr;
     lease->view_ = ViewOfHeld(*d_);
     if (lease->view_.isNull()) return nullptr;

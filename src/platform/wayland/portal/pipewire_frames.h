@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <optional>
 #include <ctime>
 #include <cstdint>
 #include <memory>
@@ -43,10 +44,13 @@ public:
 
     // The newest frame; waits at most `bound` for one later than the `newerThan`-th
     // (FramesSeen) and then takes the newest there is. With `settle`, frames still coming
-    // then are waited for (within `bound`) until none came for that long. Null when there is
-    // none or the stream broke.
+    // then are waited for (within `bound`) until none came for that long. With `madeAfter`
+    // (CLOCK_MONOTONIC), where the producer stamps its frames with the moment the compositor
+    // drew them, the wait is for a frame drawn after that moment instead, with no settling,
+    // and a frame stamped earlier is not taken. Null when there is none or the stream broke.
     std::unique_ptr<Lease> Hold(std::chrono::milliseconds bound, std::uint64_t newerThan = 0,
-                                std::chrono::milliseconds settle = {});
+                                std::chrono::milliseconds settle = {},
+                                std::optional<std::chrono::nanoseconds> madeAfter = std::nullopt);
 
     // The newest frame, as RGB32, copied; when none came yet, waits for the first one at most
     // `bound`. Null when no frame came in time or the stream broke.

@@ -121,6 +121,7 @@ void ScreenCastShots::ReopenQuietly() {
 void ScreenCastShots::ScreenChanged() {
     if (!frames_) return;
     changedAt_ = frames_->FramesSeen();
+    changedTime_ = std::chrono::steady_clock::now().time_since_epoch();
     changed_ = true;
 }
 
@@ -132,7 +133,11 @@ StreamFrame ScreenCastShots::Take(bool pointer) {
     if (pointer != streamPointer_) return {};
     const std::uint64_t newerThan = changed_ ? changedAt_ : 0;
     changed_ = false;
-    std::shared_ptr<PipeWireFrames::Lease> lease = frames_->Hold(kFrameBound, newerThan, newerThan ? kSettleAfterChange : std::chrono::milliseconds{});
+    // A frame drawn after the change shows it, where the frames say when they were drawn; the
+    // stream's frames come in order, so frames counted after it are waited for as well.
+    std::shared_ptr<PipeWireFrames::Lease> lease =
+        frames_->Hold(kFrameBound, newerThan, newerThan ? kSettleAfterChange : std::chrono::milliseconds{},
+                      newerThan ? std::optional(changedTime_) : std::nullopt);
     if (!lease) {
         if (frames_->Broken()) {
             Log(QStringLiteral("the stream ended"));

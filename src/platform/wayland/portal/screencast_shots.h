@@ -70,5 +70,6 @@ private:
     std::string token_;
     std::function<void(const std::string&)> keep_;
     std::uint64_t changedAt_ = 0;  // frames seen when the screen last changed
+    std::chrono::nanoseconds changedTime_{};  // and the moment (CLOCK_MONOTONIC)
     bool changed_ = false;
 };
