@@ -9,7 +9,9 @@
 # Safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+start=$SECONDS
 bash scripts/install-deps.sh test
+packages_time=$((SECONDS - start))
 jobs="$(nproc)"
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 case $codename in
@@ -23,7 +25,7 @@ other_release_labels='unit|x11|e2e|sway|install|package|gnome'
 mkdir -p build
 log=build/test-stages.log
 : >"$log"
-times=()
+times=("$(printf '%-46s %6d s' "$codename: packages" "$packages_time")")
 failed=()
 # stage NAME COMMAND...: runs COMMAND, its output also kept in the log for the tests' count.
 stage() {
