@@ -195,6 +195,9 @@ void TForm1::HotKeyAnswered(PrintKeyRegistration answer) {
     // Where the desktop offers no key at all, the program goes on: the user binds the
     // desktop's own shortcut to it, as told once.
     if (answer == PrintKeyRegistration::NotOffered) ShowPrintKeyNoticeOnce();
+    // The key comes once the user frees it from the desktop's own shortcut: said once a run,
+    // as it stays true until then.
+    if (answer == PrintKeyRegistration::HeldByDesktop) ShowHeldKeyAdviceOnce();
     if (answer != PrintKeyRegistration::Refused) return;
     hotKeyRefused_ = true;
     ShowMessage(MessageKind::Plain, kHotKeyError);
@@ -214,6 +217,12 @@ void TForm1::ShowPrintKeyNoticeOnce() {
     if (!file.Exists()) return;
     RememberPrintKeyNotice(file);
     file.UpdateFile();
+}
+
+void TForm1::ShowHeldKeyAdviceOnce() {
+    if (heldKeyAdviceShown_ || !services_.hotKey) return;
+    heldKeyAdviceShown_ = true;
+    ShowMessage(MessageKind::Information, QString::fromStdString(services_.hotKey->HeldKeyAdvice()));
 }
 
 void TForm1::RadioButton1Click() {

@@ -149,6 +149,7 @@ private:
     // Whether `event` says that the window, minimised for want of a tray, is back.
     bool BroughtBackFromTaskBar(const QEvent& event);
     void ShowPrintKeyNoticeOnce();
+    void ShowHeldKeyAdviceOnce();
     // Lets the desktop ask for its grant of shots without a dialog, where it needs one.
     void PrepareUnattendedShots();
     void RememberScreenPermission(const std::string& token);
@@ -190,6 +191,7 @@ private:
     bool settingsReadFailed_ = false;
     bool hotKeyRefused_ = false;
     bool printKeyNoticeShown_ = false;
+    bool heldKeyAdviceShown_ = false;
     // Minimised for want of a tray, the window is away: a return of the focus brings it back.
     bool awayInTaskBar_ = false;
     // The desktop's token for shots without a dialog, as kept in the settings file.

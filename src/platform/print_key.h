@@ -3,11 +3,15 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 enum class PrintKeyRegistration {
     Registered,  // presses arrive from now on
     Refused,     // another program holds the key
     NotOffered,  // this desktop lets no program take the key; the user binds `pictavan --shot`
+    // The desktop's own shortcut holds the key for now: the user is told where to free it
+    // (HeldKeyAdvice), and presses arrive once it is freed, with no further answer.
+    HeldByDesktop,
 };
 
 class IHotKey {
@@ -26,4 +30,7 @@ public:
     // Drops every press made until now that has not reached `onPress` yet (presses made
     // while a shot was being taken).
     virtual void DiscardPendingPresses() = 0;
+
+    // Where the user frees the key, in the desktop's own words, after a HeldByDesktop answer.
+    virtual std::string HeldKeyAdvice() const { return {}; }
 };

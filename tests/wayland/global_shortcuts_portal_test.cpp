@@ -5,13 +5,9 @@
 // Activated signal for our session.
 #include "platform/wayland/portal/global_shortcuts_portal.h"
 
+#include "fake_shortcuts_portal.h"
 #include "private_bus.h"
 
-#include <QDBusArgument>
-#include <QDBusMessage>
-#include <QDBusMetaType>
-#include <QDBusObjectPath>
-#include <QDBusVirtualObject>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -19,129 +15,14 @@
 
 #include <cctype>
 #include <optional>
-#include <ostream>
 
 namespace {
 
-struct Shortcut {
-    QString id;
-    QVariantMap properties;
-};
-using ShortcutList = QList<Shortcut>;
-
-}  // namespace
-
-Q_DECLARE_METATYPE(Shortcut)
-
-QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-namespace {
-
-const QString kPortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
-const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-
-// How a desktop's portal answers.
-struct Desktop {
-    const char* name;
-    bool registersAtCreate;  // CreateSession's shortcuts are kept (Plasma 5.27)
-    bool bindRegisters;      // BindShortcuts keeps what it is given
-    uint bindResponse;       // the Response code of a bind
-    bool bindListsShortcuts; // the bind's results carry the shortcuts
-    QString trigger;         // the key given, empty for none
-};
-
-void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
-
-class FakeShortcutsPortal : public QDBusVirtualObject {
-public:
-    explicit FakeShortcutsPortal(Desktop desktop) : desktop_(std::move(desktop)) {}
-    QString introspect(const QString&) const override { return {}; }
-
-    bool handleMessage(const QDBusMessage& call, const QDBusConnection& bus) override {
-        if (call.interface() != kInterface) return false;
-        const QString sender = QString(call.service()).remove(':').replace('.', '_');
-        const QVariantMap options = qdbus_cast<QVariantMap>(call.arguments().constLast());
-        const QString request = kPortalPath + QStringLiteral("/request/") + sender + '/' +
-                                options.value(QStringLiteral("handle_token")).toString();
-        bus.send(call.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-
-        uint response = 0;
-        QVariantMap results;
-        if (call.member() == QLatin1String("CreateSession")) {
-            ++creates;
-            if (desktop_.registersAtCreate) registered = Shortcuts(options.value(QStringLiteral("shortcuts")));
-            session = kPortalPath + QStringLiteral("/session/") + sender + '/' +
-                      options.value(QStringLiteral("session_handle_token")).toString();
-            results.insert(QStringLiteral("session_handle"), session);
-        } else if (call.member() == QLatin1String("BindShortcuts")) {
-            ++binds;
-            boundIds.clear();
-            for (const Shortcut& shortcut : Shortcuts(call.arguments().value(1))) boundIds << shortcut.id;
-            if (desktop_.bindRegisters) registered = Shortcuts(call.arguments().value(1));
-            response = desktop_.bindResponse;
-            if (desktop_.bindListsShortcuts) results.insert(QStringLiteral("shortcuts"), Listed());
-        } else if (call.member() == QLatin1String("ListShortcuts")) {
-            results.insert(QStringLiteral("shortcuts"), Listed());
-        } else {
-            return true;
-        }
-        QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
-                                                         QStringLiteral("Response"));
-        signal << response << results;
-        bus.send(signal);
-        return true;
-    }
-
-    void Press(QDBusConnection& bus) const {
-        QDBusMessage signal = QDBusMessage::createSignal(kPortalPath, kInterface, QStringLiteral("Activated"));
-        signal << QVariant::fromValue(QDBusObjectPath(session)) << QStringLiteral("tirar-shot") << qulonglong(1)
-               << QVariantMap{};
-        bus.send(signal);
-    }
-
-    int creates = 0;
-    int binds = 0;
-    QStringList boundIds;
-    ShortcutList registered;
-    QString session;
-
-private:
-    static ShortcutList Shortcuts(const QVariant& value) {
-        ShortcutList list;
-        if (value.canConvert<QDBusArgument>()) value.value<QDBusArgument>() >> list;
-        return list;
-    }
-    QVariant Listed() const {
-        ShortcutList list;
-        for (const Shortcut& shortcut : registered) {
-            QVariantMap properties = shortcut.properties;
-            if (!desktop_.trigger.isEmpty())
-                properties.insert(QStringLiteral("trigger_description"), desktop_.trigger);
-            list << Shortcut{shortcut.id, properties};
-        }
-        return QVariant::fromValue(list);
-    }
-
-    Desktop desktop_;
-};
+const QString kPortalPath = kFakePortalPath;
 
 class GlobalShortcutsCalls : public ::testing::TestWithParam<std::pair<Desktop, PrintKeyRegistration>> {
 protected:
     void SetUp() override {
-        qDBusRegisterMetaType<Shortcut>();
-        qDBusRegisterMetaType<ShortcutList>();
         ASSERT_TRUE(bus_.Running());
         portalBus_ = bus_.Connect(QStringLiteral("shortcuts-portal"));
         portal_.emplace(GetParam().first);

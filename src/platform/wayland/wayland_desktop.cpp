@@ -1,11 +1,13 @@
 #include "wayland_desktop.h"
 
 #include "compositor_sync.h"
+#include "platform/wayland/gnome/gnome_print_key.h"
 #include "platform/wayland/portal/global_shortcuts_portal.h"
 #include "platform/wayland/portal/portal_registry.h"
 #include "wayland_screen_source.h"
 
 #include <QDebug>
+#include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -33,6 +35,14 @@ public:
 private:
     std::unique_ptr<GlobalShortcutsPortal> portal_;
 };
+
+// GNOME's own screenshot shortcut may hold Print; elsewhere the portal alone decides.
+std::unique_ptr<IHotKey> DesktopPrintKey() {
+    const QStringList desktops =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(':');
+    if (desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive)) return std::make_unique<GnomePrintKey>();
+    return std::make_unique<PortalPrintKey>();
+}
 
 class WaylandWindows : public IWindowSystem {
 public:
@@ -70,7 +80,7 @@ public:
 
 struct WaylandDesktop::Parts {
     WaylandScreenSource screen;
-    PortalPrintKey printKey;
+    std::unique_ptr<IHotKey> printKey = DesktopPrintKey();
     WaylandWindows windows{screen};
     NoInstanceCheck instances;
 };
@@ -80,7 +90,7 @@ WaylandDesktop::WaylandDesktop(QString applicationId)
 WaylandDesktop::~WaylandDesktop() = default;
 
 IScreenSource& WaylandDesktop::Screen() { return parts_->screen; }
-IHotKey& WaylandDesktop::PrintKey() { return parts_->printKey; }
+IHotKey& WaylandDesktop::PrintKey() { return *parts_->printKey; }
 IWindowSystem& WaylandDesktop::Windows() { return parts_->windows; }
 IInstanceChannel& WaylandDesktop::Instances() { return parts_->instances; }
 
