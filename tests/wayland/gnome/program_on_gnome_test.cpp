@@ -1,0 +1,79 @@
+// The whole program on the GNOME Shell 48 rig: Print through the GlobalShortcuts portal
+// (xdg-desktop-portal-gnome 48.0 answers the bind with response 2), pressed through Mutter's
+// RemoteDesktop; and GNOME's own screenshot shortcut holding Print: the user is told once,
+// the program runs on, and Print works once the user frees it, with no restart.
+#include "gnome_shell.h"
+#include "program_copy.h"
+#include "rig_support.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace gnome_rig {
+namespace {
+
+using wayland_rig::PollUntil;
+using wayland_rig::ProgramCopy;
+
+const QString kMainTitle = QStringLiteral("Orvik Pictavan");
+const QString kNoticeTitle = QStringLiteral("Information");
+// The program's log line once the portal has bound the shortcut to a key (GNOME describes the
+// key as "Press Print").
+const std::string kBound = "Print key through the GlobalShortcuts portal: Press Print";
+
+// The files the Screenshot portal wrote into the user's pictures folder.
+QStringList PortalFiles() {
+    return QDir(qEnvironmentVariable("PICTAVAN_GNOME_PICTURES")).entryList({QStringLiteral("Screenshot*")}, QDir::Files);
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Rig: --bind-print --free-print --grant-screenshot.
+TEST(ProgramOnGnome, PrintThroughThePortalSavesAShot) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([&] { return program.Output().find(kBound) != std::string::npos; }))
+        << "the shortcut was not bound; the program said:\n" << program.Output();
+    ASSERT_TRUE(PressKey(kPrint));
+    const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
+    ASSERT_FALSE(shot.isNull()) << "no shot; the program said:\n" << program.Output();
+    EXPECT_EQ(shot.size(), QSize(1920, 1080));
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+    EXPECT_FALSE(WindowTitles().contains(kNoticeTitle)) << "a notice came although Print works";
+    EXPECT_TRUE(program.Running());
+}
+
+// Rig: --bind-print --grant-screenshot (GNOME's screenshot UI keeps Print).
+TEST(ProgramOnGnome, PrintHeldByGnomeIsToldOnceAndWorksOnceFreed) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/false, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(kNoticeTitle); }))
+        << "no notice; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString() << "\n"
+        << program.Output();
+    ASSERT_TRUE(CloseWindow(kNoticeTitle));
+    ASSERT_TRUE(PollUntil([] { return !WindowTitles().contains(kNoticeTitle); })) << "the notice did not close";
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(kMainTitle); })) << program.Output();
+
+    // The user frees Print in GNOME Settings.
+    ASSERT_TRUE(SetSetting(QStringLiteral("org.gnome.shell.keybindings"), QStringLiteral("show-screenshot-ui"),
+                           QStringLiteral("[]")));
+    ASSERT_TRUE(PollUntil([&] { return Count(program.Output(), kBound) >= 2; }))
+        << "not bound again once freed; the program said:\n" << program.Output();
+    ASSERT_TRUE(PressKey(kPrint));
+    const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
+    EXPECT_FALSE(shot.isNull()) << "no shot after Print was freed; the program said:\n" << program.Output();
+    EXPECT_TRUE(program.Running());
+    EXPECT_FALSE(WindowTitles().contains(kNoticeTitle)) << "the notice came again";
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+}
+
+}  // namespace
+}  // namespace gnome_rig
