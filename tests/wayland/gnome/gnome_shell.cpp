@@ -6,12 +6,21 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusReply>
+#include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <thread>
 
 namespace gnome_rig {
+
+namespace {
+
+QString Quoted(const QString& text) {
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact)) + QStringLiteral("[0]");
+}
+
+}  // namespace
 
 std::optional<QString> ShellEval(const QString& script) {
     QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell"), QStringLiteral("/org/gnome/Shell"),
@@ -52,7 +61,10 @@ bool SessionCall(const QString& session, const QString& method, const QVariantLi
     QDBusMessage call = QDBusMessage::createMethodCall(kRemoteDesktop, session, kRemoteDesktop + QStringLiteral(".Session"),
                                                        method);
     call.setArguments(arguments);
-    return QDBusConnection::sessionBus().call(call, QDBus::Block, 10000).type() == QDBusMessage::ReplyMessage;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    if (reply.type() == QDBusMessage::ReplyMessage) return true;
+    qWarning().noquote() << "RemoteDesktop" << method << "failed:" << reply.errorMessage();
+    return false;
 }
 
 }  // namespace
@@ -70,6 +82,63 @@ bool PressKey(unsigned keysym) {
     sent = sent && SessionCall(session, QStringLiteral("NotifyKeyboardKeysym"), {keysym, false});
     SessionCall(session, QStringLiteral("Stop"));
     return sent;
+}
+
+std::optional<QRect> TrayIconRect() {
+    const std::optional<QString> answer = ShellEval(QStringLiteral(
+        "Object.entries(Main.panel.statusArea).filter(([k, a]) => k.startsWith('appindicator') && a.visible)"
+        ".map(([k, a]) => { const [x, y] = a.get_transformed_position(); return [x, y, a.width, a.height].join(' '); })"
+        "[0] ?? ''"));
+    if (!answer) return std::nullopt;
+    const QStringList parts = QString(*answer).remove('"').split(' ', Qt::SkipEmptyParts);
+    if (parts.size() != 4) return std::nullopt;
+    return QRect(parts[0].toInt(), parts[1].toInt(), parts[2].toInt(), parts[3].toInt());
+}
+
+namespace {
+
+const QString kTrayItem = QStringLiteral(
+    "Object.entries(Main.panel.statusArea).find(([k, a]) => k.startsWith('appindicator') && a.visible)?.[1]");
+
+}  // namespace
+
+QStringList OpenTrayMenu() {
+    const std::optional<QString> answer = ShellEval(
+        QStringLiteral("(() => { const a = %1; if (!a) return ''; a.menu.open();"
+                       " return a.menu._getMenuItems().filter(i => i.label).map(i => i.label.text).join('\\n'); })()")
+            .arg(kTrayItem));
+    if (!answer) return {};
+    return QString(*answer).remove('"').split(QStringLiteral("\\n"), Qt::SkipEmptyParts);
+}
+
+bool ChooseTrayMenuEntry(const QString& label) {
+    const std::optional<QString> answer = ShellEval(
+        QStringLiteral("(() => { const a = %1; const item = a?.menu._getMenuItems().find(i => i.label?.text === %2);"
+                       " if (!item) return false;"
+                       " item._dbusItem.handleEvent('clicked', imports.gi.GLib.Variant.new('i', 0), global.get_current_time());"
+                       " a.menu.close(); return true; })()")
+            .arg(kTrayItem, Quoted(label)));
+    return answer == QStringLiteral("true");
+}
+
+
+std::optional<ShellWindow> FindWindow(const QString& title) {
+    const std::optional<QString> answer = ShellEval(
+        QStringLiteral("(() => { const w = global.display.list_all_windows().find(w => w.get_title() === %1);"
+                       " return w ? `${w.minimized} ${w.showing_on_its_workspace()}` : ''; })()")
+            .arg(Quoted(title)));
+    if (!answer) return std::nullopt;
+    const QStringList parts = QString(*answer).remove('"').split(' ', Qt::SkipEmptyParts);
+    if (parts.size() != 2) return std::nullopt;
+    return ShellWindow{parts[0] == QLatin1String("true"), parts[1] == QLatin1String("true")};
+}
+
+bool ActivateWindow(const QString& title) {
+    const std::optional<QString> answer = ShellEval(
+        QStringLiteral("(() => { const w = global.display.list_all_windows().find(w => w.get_title() === %1);"
+                       " if (!w) return false; w.activate(global.get_current_time()); return true; })()")
+            .arg(Quoted(title)));
+    return answer == QStringLiteral("true");
 }
 
 bool SetSetting(const QString& schema, const QString& key, const QString& value) {

@@ -2,6 +2,7 @@
 // rig's extension opens), key presses through Mutter's RemoteDesktop, and GSettings keys.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,28 @@ bool CloseWindow(const QString& title);
 // session alike: windows are closed through the shell instead (CloseWindow).
 bool PressKey(unsigned keysym);
 inline constexpr unsigned kPrint = 0xff61;
+
+// Where the AppIndicator extension shows the tray item in the top bar; nothing without one.
+std::optional<QRect> TrayIconRect();
+
+// Opens the tray item's menu in the top bar, as the AppIndicator extension does on a single
+// left click (a double click activates the item), and gives its entries' labels, the
+// separators left out; empty without an item.
+QStringList OpenTrayMenu();
+// Chooses the open menu's entry of that label the way the extension does when it is clicked
+// (its menu's "clicked" event for the entry). Pointer clicks cannot be made here: Mutter
+// offers absolute pointer motion only within a screen cast, and relative motion did not move
+// the pointer across the top bar on this rig.
+bool ChooseTrayMenuEntry(const QString& label);
+
+// The window of that title as the shell has it: minimised, or showing on its workspace.
+struct ShellWindow {
+    bool minimised = false;
+    bool showing = false;
+};
+std::optional<ShellWindow> FindWindow(const QString& title);
+// Activates the window of that title, as a click on it in the overview or the dash does.
+bool ActivateWindow(const QString& title);
 
 // gsettings set SCHEMA KEY VALUE.
 bool SetSetting(const QString& schema, const QString& key, const QString& value);

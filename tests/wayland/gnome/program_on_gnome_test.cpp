@@ -75,5 +75,49 @@ TEST(ProgramOnGnome, PrintHeldByGnomeIsToldOnceAndWorksOnceFreed) {
     EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
 }
 
+bool MainWindowShowing() {
+    const std::optional<ShellWindow> window = FindWindow(kMainTitle);
+    return window && window->showing && !window->minimised;
+}
+
+// Rig: --bind-print --free-print --grant-screenshot (the AppIndicator extension runs). A
+// single left click opens the item's menu there (a double click activates it): "&Restaurar"
+// comes first in it.
+TEST(ProgramOnGnome, TheTrayItemInTheTopBarBringsTheWindowBackFromItsMenu) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([] { return TrayIconRect().has_value(); }))
+        << "no tray item in the top bar; the program said:\n" << program.Output();
+    // The window shows for a moment at the start.
+    EXPECT_TRUE(PollUntil([] { return !MainWindowShowing(); })) << "started in the tray, yet the window shows";
+    QStringList entries;
+    ASSERT_TRUE(PollUntil([&] { return !(entries = OpenTrayMenu()).isEmpty(); })) << "the item has no menu";
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Restaurar"), QStringLiteral("Fechar"), QStringLiteral("Cancelar")}));
+    ASSERT_TRUE(ChooseTrayMenuEntry(QStringLiteral("Restaurar")));
+    EXPECT_TRUE(PollUntil(MainWindowShowing)) << "\"Restaurar\" did not bring the window back; windows: "
+                                              << WindowTitles().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(program.Running());
+}
+
+// Rig: --bind-print --free-print --grant-screenshot --no-tray. No tray host: the window waits
+// minimised, where the overview and the dash show it, and comes back from there.
+TEST(ProgramOnGnome, WithoutATrayTheWindowWaitsMinimisedAndComesBackFromTheOverview) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([] {
+        const std::optional<ShellWindow> window = FindWindow(kMainTitle);
+        return window && window->minimised;
+    })) << "the window is not waiting minimised; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString()
+        << "\n" << program.Output();
+    EXPECT_FALSE(TrayIconRect().has_value());
+    ASSERT_TRUE(ActivateWindow(kMainTitle));
+    ASSERT_TRUE(PollUntil(MainWindowShowing)) << "the window did not come back";
+    // Back for good: a later shot's hide and show would otherwise send it away again.
+    wayland_rig::PollUntil([] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(MainWindowShowing());
+}
+
 }  // namespace
 }  // namespace gnome_rig
