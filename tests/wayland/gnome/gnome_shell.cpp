@@ -141,6 +141,24 @@ bool ActivateWindow(const QString& title) {
     return answer == QStringLiteral("true");
 }
 
+QList<QSize> WindowSizes() {
+    const std::optional<QString> answer = ShellEval(QStringLiteral(
+        "global.display.list_all_windows().map(w => { const f = w.get_frame_rect(), b = w.get_buffer_rect();"
+        " return `${f.width} ${f.height} ${b.width} ${b.height}`; }).join(' ')"));
+    QList<QSize> sizes;
+    if (!answer) return sizes;
+    const QStringList numbers = QString(*answer).remove('"').split(' ', Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < numbers.size(); i += 2) sizes << QSize(numbers[i].toInt(), numbers[i + 1].toInt());
+    return sizes;
+}
+
+ScreenshotUi ScreenshotUiState() {
+    const std::optional<QString> answer =
+        ShellEval(QStringLiteral("`${Main.screenshotUI.visible} ${Main.screenshotUI._windowButton?.checked}`"));
+    if (!answer) return {};
+    return {answer->contains(QStringLiteral("true ")), answer->endsWith(QStringLiteral("true\""))};
+}
+
 bool SetSetting(const QString& schema, const QString& key, const QString& value) {
     return wayland_rig::RunTool(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value}).status == 0;
 }

@@ -2,7 +2,9 @@
 // rig's extension opens), key presses through Mutter's RemoteDesktop, and GSettings keys.
 #pragma once
 
+#include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -48,6 +50,18 @@ struct ShellWindow {
 std::optional<ShellWindow> FindWindow(const QString& title);
 // Activates the window of that title, as a click on it in the overview or the dash does.
 bool ActivateWindow(const QString& title);
+
+// The sizes of the windows the shell has: each window's frame and its buffer (the frame
+// with the client's shadow margins).
+QList<QSize> WindowSizes();
+
+// Whether GNOME's screenshot UI (the Screenshot portal's interactive dialog) is open, and in
+// window mode.
+struct ScreenshotUi {
+    bool open = false;
+    bool windowMode = false;
+};
+ScreenshotUi ScreenshotUiState();
 
 // gsettings set SCHEMA KEY VALUE.
 bool SetSetting(const QString& schema, const QString& key, const QString& value);

@@ -119,5 +119,27 @@ TEST(ProgramOnGnome, WithoutATrayTheWindowWaitsMinimisedAndComesBackFromTheOverv
     EXPECT_TRUE(MainWindowShowing());
 }
 
+// Rig: --bind-print --free-print --grant-screenshot. Window mode goes through the portal's
+// interactive dialog, GNOME's screenshot UI: the user picks its Window choice (the W key)
+// and takes the shot (Return), all with the keyboard.
+TEST(ProgramOnGnome, AWindowShotIsPickedInGnomesScreenshotUiWithTheKeyboard) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Window", /*inTray=*/true, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([&] { return program.Output().find(kBound) != std::string::npos; }))
+        << "the shortcut was not bound; the program said:\n" << program.Output();
+    ASSERT_TRUE(PressKey(kPrint));
+    ASSERT_TRUE(PollUntil([] { return ScreenshotUiState().open; })) << "GNOME's screenshot UI did not open";
+    ASSERT_TRUE(PressKey(0x77));  // w
+    ASSERT_TRUE(PollUntil([] { return ScreenshotUiState().windowMode; })) << "the UI is not in window mode";
+    const QList<QSize> windows = WindowSizes();
+    ASSERT_TRUE(PressKey(0xff0d));  // Return
+    const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
+    ASSERT_FALSE(shot.isNull()) << "no shot; the program said:\n" << program.Output();
+    EXPECT_TRUE(windows.contains(shot.size())) << "the shot is " << shot.width() << "x" << shot.height()
+                                               << ", no window's size";
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+}
+
 }  // namespace
 }  // namespace gnome_rig
