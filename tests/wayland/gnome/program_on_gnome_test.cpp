@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QProcessEnvironment>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -91,9 +92,11 @@ TEST(ProgramOnGnome, TheTrayItemInTheTopBarBringsTheWindowBackFromItsMenu) {
         << "no tray item in the top bar; the program said:\n" << program.Output();
     // The window shows for a moment at the start.
     EXPECT_TRUE(PollUntil([] { return !MainWindowShowing(); })) << "started in the tray, yet the window shows";
+    // The extension fills the menu in as the item's menu arrives over the bus.
+    const QStringList expected{QStringLiteral("Restaurar"), QStringLiteral("Fechar"), QStringLiteral("Cancelar")};
     QStringList entries;
-    ASSERT_TRUE(PollUntil([&] { return !(entries = OpenTrayMenu()).isEmpty(); })) << "the item has no menu";
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("Restaurar"), QStringLiteral("Fechar"), QStringLiteral("Cancelar")}));
+    EXPECT_TRUE(PollUntil([&] { return (entries = OpenTrayMenu()) == expected; }))
+        << "the item's menu holds: " << entries.join(QStringLiteral(", ")).toStdString();
     ASSERT_TRUE(ChooseTrayMenuEntry(QStringLiteral("Restaurar")));
     EXPECT_TRUE(PollUntil(MainWindowShowing)) << "\"Restaurar\" did not bring the window back; windows: "
                                               << WindowTitles().join(QStringLiteral(", ")).toStdString();
@@ -123,6 +126,12 @@ TEST(ProgramOnGnome, WithoutATrayTheWindowWaitsMinimisedAndComesBackFromTheOverv
 // interactive dialog, GNOME's screenshot UI: the user picks its Window choice (the W key)
 // and takes the shot (Return), all with the keyboard.
 TEST(ProgramOnGnome, AWindowShotIsPickedInGnomesScreenshotUiWithTheKeyboard) {
+    // A window to pick, whatever else the screen holds.
+    QWidget known;
+    known.setWindowTitle(QStringLiteral("Known window"));
+    known.resize(400, 300);
+    known.show();
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Known window")); }));
     ProgramCopy program;
     program.WriteSettings(program.ShotSettings("Window", /*inTray=*/true, /*withPointer=*/false, "BMPTrue"));
     program.Start();
@@ -133,9 +142,13 @@ TEST(ProgramOnGnome, AWindowShotIsPickedInGnomesScreenshotUiWithTheKeyboard) {
     ASSERT_TRUE(PressKey(0x77));  // w
     ASSERT_TRUE(PollUntil([] { return ScreenshotUiState().windowMode; })) << "the UI is not in window mode";
     const QList<QSize> windows = WindowSizes();
+    // The UI lays the windows out for the choice after the switch; Return before that ends it
+    // with no picture (the portal answers 2).
+    PollUntil([] { return false; }, std::chrono::milliseconds(700));
     ASSERT_TRUE(PressKey(0xff0d));  // Return
     const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
-    ASSERT_FALSE(shot.isNull()) << "no shot; the program said:\n" << program.Output();
+    ASSERT_FALSE(shot.isNull()) << "no shot; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString()
+                                << "; the program said:\n" << program.Output();
     EXPECT_TRUE(windows.contains(shot.size())) << "the shot is " << shot.width() << "x" << shot.height()
                                                << ", no window's size";
     EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
