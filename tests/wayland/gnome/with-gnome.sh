@@ -81,6 +81,13 @@ if [[ $(id -u) == 0 ]]; then
   fi
   keep=(PATH="$PATH" LANG="${LANG:-C.UTF-8}")
   while IFS= read -r name; do keep+=("$name=${!name}"); done < <(compgen -e | grep -E '^(PICTAVAN_|GTEST_|TMPDIR$)')
+  # The user must reach the rig and the command: a checkout or build under a 0700 home (root's
+  # is one) is out of its reach.
+  for path in "$(realpath "$0")" "$@"; do
+    [[ $path == /* && -e $path ]] || continue
+    setpriv --reuid="${rig_user%%:*}" --regid="${rig_user##*:}" --clear-groups test -r "$path" ||
+      fail "the rig user ($rig_user) cannot read $path: run from a folder that user can read"
+  done
   # Not exec: the system bus started here is stopped after the session.
   setpriv --reuid="${rig_user%%:*}" --regid="${rig_user##*:}" --clear-groups \
     env -i "${keep[@]}" bash "$(realpath "$0")" "$@" <&0 &
