@@ -140,4 +140,14 @@ TEST_F(GnomeKeys, PrintHeldByGnomeIsAdvisedAndWorksOnceFreed) {
     QDBusConnection::disconnectFromBus(QStringLiteral("gnome-portal"));
 }
 
+// GNOME 47 and older have no GlobalShortcuts portal: the key is not offered (the main window
+// then tells the user to bind `pictavan --shot`), whoever holds Print.
+TEST_F(GnomeKeys, WithoutTheShortcutsPortalTheKeyIsNotOffered) {
+    GnomePrintKey key;
+    std::optional<PrintKeyRegistration> answer;
+    key.Register([] {}, [&](PrintKeyRegistration a) { answer = a; });
+    for (int i = 0; i < 50 && !answer; ++i) Spin(100);
+    EXPECT_EQ(answer, PrintKeyRegistration::NotOffered);
+}
+
 }  // namespace
