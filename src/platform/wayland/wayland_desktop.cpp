@@ -36,11 +36,15 @@ private:
     std::unique_ptr<GlobalShortcutsPortal> portal_;
 };
 
-// GNOME's own screenshot shortcut may hold Print; elsewhere the portal alone decides.
-std::unique_ptr<IHotKey> DesktopPrintKey() {
+bool OnGnome() {
     const QStringList desktops =
         QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(':');
-    if (desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive)) return std::make_unique<GnomePrintKey>();
+    return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+}
+
+// GNOME's own screenshot shortcut may hold Print; elsewhere the portal alone decides.
+std::unique_ptr<IHotKey> DesktopPrintKey() {
+    if (OnGnome()) return std::make_unique<GnomePrintKey>();
     return std::make_unique<PortalPrintKey>();
 }
 
@@ -96,4 +100,8 @@ IInstanceChannel& WaylandDesktop::Instances() { return parts_->instances; }
 
 // Portals before 1.19 have no registry; a refusal is logged by the call, and the program
 // goes on without an id either way.
-void WaylandDesktop::Start() { RegisterWithPortal(QDBusConnection::sessionBus(), applicationId_); }
+// GNOME grants the Screenshot portal only to a program with a window in focus.
+void WaylandDesktop::Start() {
+    RegisterWithPortal(QDBusConnection::sessionBus(), applicationId_);
+    if (OnGnome()) parts_->screen.AskScreenshotGrantFirst(applicationId_);
+}

@@ -159,6 +159,32 @@ ScreenshotUi ScreenshotUiState() {
     return {answer->contains(QStringLiteral("true ")), answer->endsWith(QStringLiteral("true\""))};
 }
 
+namespace {
+
+const QString kAccessDialog = QStringLiteral(
+    "Main.layoutManager.modalDialogGroup.get_children().find(c => c.constructor.name === 'AccessDialog' && c.visible)");
+
+}  // namespace
+
+bool AccessDialogShown() { return ShellEval(QStringLiteral("!!%1").arg(kAccessDialog)) == QStringLiteral("true"); }
+
+bool AllowInAccessDialog() {
+    // The dialog's own answer to its "Allow" button (response 0).
+    return ShellEval(QStringLiteral("(() => { const d = %1; if (!d) return false; d._sendResponse(0); return true; })()")
+                         .arg(kAccessDialog)) == QStringLiteral("true");
+}
+
+bool ScreenshotGranted(const QString& applicationId) {
+    const wayland_rig::ToolResult lookup = wayland_rig::RunTool(
+        QStringLiteral("gdbus"),
+        {QStringLiteral("call"), QStringLiteral("--session"), QStringLiteral("--dest"),
+         QStringLiteral("org.freedesktop.impl.portal.PermissionStore"), QStringLiteral("--object-path"),
+         QStringLiteral("/org/freedesktop/impl/portal/PermissionStore"), QStringLiteral("--method"),
+         QStringLiteral("org.freedesktop.impl.portal.PermissionStore.Lookup"), QStringLiteral("screenshot"),
+         QStringLiteral("screenshot")});
+    return lookup.status == 0 && lookup.output.contains(("'" + applicationId + "': ['yes']").toUtf8());
+}
+
 bool SetSetting(const QString& schema, const QString& key, const QString& value) {
     return wayland_rig::RunTool(QStringLiteral("gsettings"), {QStringLiteral("set"), schema, key, value}).status == 0;
 }

@@ -63,6 +63,14 @@ struct ScreenshotUi {
 };
 ScreenshotUi ScreenshotUiState();
 
+// Whether the shell shows a system access dialog ("Allow … to Take Screenshots?").
+bool AccessDialogShown();
+// Answers it as its "Allow" button does; false when none shows.
+bool AllowInAccessDialog();
+
+// Whether the permission store holds the Screenshot portal's grant for `applicationId`.
+bool ScreenshotGranted(const QString& applicationId);
+
 // gsettings set SCHEMA KEY VALUE.
 bool SetSetting(const QString& schema, const QString& key, const QString& value);
 

@@ -154,5 +154,28 @@ TEST(ProgramOnGnome, AWindowShotIsPickedInGnomesScreenshotUiWithTheKeyboard) {
     EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
 }
 
+// Rig: --bind-print --free-print (no Screenshot grant yet). GNOME shows its "Allow … to Take
+// Screenshots?" only while a window of the program has the focus: the program asks while its
+// window has it, before the screen cast's dialog, and Print then takes the shot at once.
+TEST(ProgramOnGnome, TheScreenshotGrantIsAskedWhileTheWindowHasTheFocus) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/false, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil(AccessDialogShown)) << "no access dialog; windows: "
+                                              << WindowTitles().join(QStringLiteral(", ")).toStdString() << "\n"
+                                              << program.Output();
+    EXPECT_FALSE(WindowTitles().contains(QStringLiteral("Share Screen"))) << "two desktop dialogs at once";
+    ASSERT_TRUE(AllowInAccessDialog());
+    ASSERT_TRUE(PollUntil([] { return ScreenshotGranted(QStringLiteral(PICTAVAN_APP_ID)); }));
+    // The screen cast's dialog once the grant's call has its answer.
+    EXPECT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Share Screen")); }));
+    ASSERT_TRUE(PollUntil([&] { return program.Output().find(kBound) != std::string::npos; })) << program.Output();
+    ASSERT_TRUE(PressKey(kPrint));
+    // Well before the 25 s after which a call without the grant fails.
+    const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
+    EXPECT_FALSE(shot.isNull()) << "no shot; the program said:\n" << program.Output();
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+}
+
 }  // namespace
 }  // namespace gnome_rig
