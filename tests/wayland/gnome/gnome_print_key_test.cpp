@@ -66,6 +66,10 @@ protected:
         bus_ = new PrivateBus;
         qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->Address().toLocal8Bit());
     }
+    static void TearDownTestSuite() {
+        delete bus_;
+        delete schemas_;
+    }
     void SetUp() override {
         ASSERT_TRUE(bus_->Running());
         ResetKeys();
