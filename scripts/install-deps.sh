@@ -51,6 +51,14 @@ KWIN_RIG_PACKAGES=(
 
 release=$(. /etc/os-release && echo "${VERSION_ID%%.*}")
 
+# The GNOME test rig (headless GNOME Shell 48 with its portal backend, Settings' shortcut
+# keys, the AppIndicator extension as a tray host), on Debian 13 and newer only: Debian 12's
+# GNOME 43 has no GlobalShortcuts portal.
+GNOME_TEST_PACKAGES=(
+  gnome-shell xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk pipewire wireplumber
+  gnome-settings-daemon gnome-shell-extension-appindicator dbus-daemon libglib2.0-bin libgl1-mesa-dri
+)
+
 case "${1:-}" in
   run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
   test)
@@ -59,6 +67,10 @@ case "${1:-}" in
     ;;
   *) echo "usage: $(basename "$0") run|test" >&2; exit 2 ;;
 esac
+debian_release=$(. /etc/os-release && echo "${VERSION_ID:-0}")
+if [ "${1:-}" = test ] && [ "${debian_release%%.*}" -ge 13 ] 2>/dev/null; then
+  PACKAGES+=("${GNOME_TEST_PACKAGES[@]}")
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

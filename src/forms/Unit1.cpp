@@ -195,14 +195,11 @@ void TForm1::HotKeyAnswered(PrintKeyRegistration answer) {
     // Where the desktop offers no key at all, the program goes on: the user binds the
     // desktop's own shortcut to it, as told once.
     if (answer == PrintKeyRegistration::NotOffered) ShowPrintKeyNoticeOnce();
-    // Where another program holds the key (a desktop's own screenshot tool), the program
-    // goes on too and takes the key once it is free; the user learns how to free it, from
-    // the event loop, so the main window and the tray come first.
+    // Where another program holds the key (the desktop's own screenshot shortcut or tool), the
+    // program goes on too and takes the key once it is free; the user learns how to free it,
+    // once a run and from the event loop, so the main window and the tray come first.
     if (answer == PrintKeyRegistration::HeldElsewhere)
-        QTimer::singleShot(0, this, [] {
-            RunGuarded([] { ShowMessage(MessageKind::Information,
-                                    QString::fromStdString(PrintKeyHeldNotice(CurrentDesktopEnvironment()))); });
-        });
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { ShowHeldKeyAdviceOnce(); }); });
     if (answer != PrintKeyRegistration::Refused) return;
     hotKeyRefused_ = true;
     ShowMessage(MessageKind::Plain, kHotKeyError);
@@ -222,6 +219,16 @@ void TForm1::ShowPrintKeyNoticeOnce() {
     if (!file.Exists()) return;
     RememberPrintKeyNotice(file);
     file.UpdateFile();
+}
+
+// The desktop's own words where its key handler knows who holds the key, else what is known of
+// freeing it on this desktop.
+void TForm1::ShowHeldKeyAdviceOnce() {
+    if (heldKeyAdviceShown_) return;
+    heldKeyAdviceShown_ = true;
+    std::string advice = services_.hotKey ? services_.hotKey->HeldKeyAdvice() : std::string();
+    if (advice.empty()) advice = PrintKeyHeldNotice(CurrentDesktopEnvironment());
+    ShowMessage(MessageKind::Information, QString::fromStdString(advice));
 }
 
 void TForm1::RadioButton1Click() {

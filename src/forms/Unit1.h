@@ -160,6 +160,7 @@ private:
     // Whether `event` says that the window, minimised for want of a tray, is back.
     bool BroughtBackFromTaskBar(const QEvent& event);
     void ShowPrintKeyNoticeOnce();
+    void ShowHeldKeyAdviceOnce();
     // Lets the desktop ask for its grant of shots without a dialog, where it needs one.
     void PrepareUnattendedShots();
     void RememberScreenPermission(const std::string& token);
@@ -205,6 +206,7 @@ private:
     bool printKeyNoticeShown_ = false;
     // The main window had the focus when the shot hid it.
     bool focusedBeforeShot_ = false;
+    bool heldKeyAdviceShown_ = false;
     // Minimised for want of a tray, the window is away: a return of the focus brings it back.
     bool awayInTaskBar_ = false;
     // The desktop's token for shots without a dialog, as kept in the settings file.

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 enum class PrintKeyRegistration {
     Registered,  // presses arrive from now on
@@ -19,7 +20,8 @@ public:
     // Asks for Print Screen without modifier keys for the whole desktop (a lit NumLock or
     // CapsLock does not matter). `onAnswer` runs once, on the GUI thread, when the desktop
     // answers (inside this call when it answers at once); nothing is held unless it says
-    // Registered, or until the key comes free after HeldElsewhere. `onPress` then runs on the GUI thread for every press.
+    // Registered, or until the key comes free after HeldElsewhere. `onPress` then runs on the
+    // GUI thread for every press.
     virtual void Register(std::function<void()> onPress, std::function<void(PrintKeyRegistration)> onAnswer) = 0;
 
     // Gives the key back; safe to call when nothing is held.
@@ -28,4 +30,8 @@ public:
     // Drops every press made until now that has not reached `onPress` yet (presses made
     // while a shot was being taken).
     virtual void DiscardPendingPresses() = 0;
+
+    // Where the user frees the key, in the desktop's own words, after a HeldElsewhere answer;
+    // empty where the key handler cannot tell who holds it.
+    virtual std::string HeldKeyAdvice() const { return {}; }
 };

@@ -2,12 +2,14 @@
 
 #include "compositor_loss.h"
 #include "compositor_sync.h"
+#include "platform/wayland/gnome/gnome_print_key.h"
 #include "platform/wayland/output/primary_output.h"
 #include "platform/wayland/portal/global_shortcuts_portal.h"
 #include "platform/wayland/portal/portal_registry.h"
 #include "wayland_screen_source.h"
 
 #include <QDebug>
+#include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -35,6 +37,18 @@ public:
 private:
     std::unique_ptr<GlobalShortcutsPortal> portal_;
 };
+
+bool OnGnome() {
+    const QStringList desktops =
+        QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(':');
+    return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
+}
+
+// GNOME's own screenshot shortcut may hold Print; elsewhere the portal alone decides.
+std::unique_ptr<IHotKey> DesktopPrintKey() {
+    if (OnGnome()) return std::make_unique<GnomePrintKey>();
+    return std::make_unique<PortalPrintKey>();
+}
 
 class WaylandWindows : public IWindowSystem {
 public:
@@ -74,7 +88,7 @@ public:
 
 struct WaylandDesktop::Parts {
     WaylandScreenSource screen;
-    PortalPrintKey printKey;
+    std::unique_ptr<IHotKey> printKey = DesktopPrintKey();
     WaylandWindows windows{screen};
     NoInstanceCheck instances;
 };
@@ -86,10 +100,14 @@ WaylandDesktop::WaylandDesktop(QString applicationId)
 WaylandDesktop::~WaylandDesktop() = default;
 
 IScreenSource& WaylandDesktop::Screen() { return parts_->screen; }
-IHotKey& WaylandDesktop::PrintKey() { return parts_->printKey; }
+IHotKey& WaylandDesktop::PrintKey() { return *parts_->printKey; }
 IWindowSystem& WaylandDesktop::Windows() { return parts_->windows; }
 IInstanceChannel& WaylandDesktop::Instances() { return parts_->instances; }
 
 // Portals before 1.19 have no registry; a refusal is logged by the call, and the program
 // goes on without an id either way.
-void WaylandDesktop::Start() { RegisterWithPortal(QDBusConnection::sessionBus(), applicationId_); }
+// GNOME grants the Screenshot portal only to a program with a window in focus.
+void WaylandDesktop::Start() {
+    RegisterWithPortal(QDBusConnection::sessionBus(), applicationId_);
+    if (OnGnome()) parts_->screen.AskScreenshotGrantFirst(applicationId_);
+}

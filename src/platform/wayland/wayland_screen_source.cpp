@@ -1,5 +1,6 @@
 #include "wayland_screen_source.h"
 
+#include "platform/wayland/gnome/gnome_screenshot_grant.h"
 #include "platform/wayland/output/primary_output.h"
 #include "platform/wayland/output/image_picture.h"
 #include "platform/wayland/output/output_cut.h"
@@ -62,6 +63,12 @@ void WaylandScreenSource::RequestWholeScreen(PictureDelivery deliver) {
     portal_.Take([deliver = std::move(deliver)](const DesktopPicture& answer) { deliver(ResultOf(answer)); });
 }
 
+WaylandScreenSource::~WaylandScreenSource() = default;
+
+void WaylandScreenSource::AskScreenshotGrantFirst(const QString& applicationId) {
+    screenshotGrant_ = std::make_unique<GnomeScreenshotGrant>(applicationId);
+}
+
 std::optional<TPoint> WaylandScreenSource::PointerPosition() { return std::nullopt; }
 
 void WaylandScreenSource::Sleep(int milliseconds) {
@@ -70,5 +77,12 @@ void WaylandScreenSource::Sleep(int milliseconds) {
 
 // Where the compositor gives the screen itself there is nothing to grant: no dialog.
 void WaylandScreenSource::PrepareUnattendedPictures(const UnattendedPictures& wanted) {
-    compositor_.WhenScreenNeedsGrant([this, wanted] { cast_.Prepare(wanted); });
+    compositor_.WhenScreenNeedsGrant([this, wanted] {
+        if (!screenshotGrant_) {
+            cast_.Prepare(wanted);
+            return;
+        }
+        // One desktop dialog at a time: the cast's after the Screenshot portal's.
+        screenshotGrant_->AskWhileFocused(portal_, [this, wanted] { cast_.Prepare(wanted); });
+    });
 }

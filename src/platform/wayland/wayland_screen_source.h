@@ -12,9 +12,14 @@
 #include "platform/wayland/portal/screencast_shots.h"
 #include "platform/wayland/portal/screenshot_portal.h"
 
+#include <memory>
+
+class GnomeScreenshotGrant;
+
 class WaylandScreenSource : public IScreenSource {
 public:
     explicit WaylandScreenSource(ScreenshotPortal portal = ScreenshotPortal());
+    ~WaylandScreenSource() override;
     WaylandScreenSource(const WaylandScreenSource&) = delete;  // its parts refer to each other
     WaylandScreenSource& operator=(const WaylandScreenSource&) = delete;
 
@@ -28,6 +33,9 @@ public:
 
     // A window of ours has just gone from the screen.
     void ScreenChanged() { cast_.ScreenChanged(); }
+    // On GNOME: the Screenshot portal's grant for `applicationId` is asked for while a window
+    // of ours has the focus, before the screen cast's.
+    void AskScreenshotGrantFirst(const QString& applicationId);
 
 private:
     void RequestWholeScreen(PictureDelivery deliver);
@@ -35,4 +43,5 @@ private:
     ScreenshotPortal portal_;
     CompositorPictures compositor_;
     ScreenCastShots cast_;
+    std::unique_ptr<GnomeScreenshotGrant> screenshotGrant_;
 };

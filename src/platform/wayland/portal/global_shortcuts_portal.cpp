@@ -124,14 +124,18 @@ void GlobalShortcutsPortal::BindShortcuts() {
     ListenForPresses(true);
     const QVariantList arguments{QVariant::fromValue(session_.HandlePath()), QVariant::fromValue(OurShortcut()),
                                  QString(), QVariantMap{}};
-    Call(QStringLiteral("BindShortcuts"), arguments, [this](const QVariantMap& results) {
-        const PortalShortcutList bound = BoundShortcuts(results);
-        if (bound.isEmpty()) {
+    session_.Call(QStringLiteral("BindShortcuts"), arguments, [this](const PortalAnswer& answer) {
+        // The answer is told by what it holds: xdg-desktop-portal-gnome 48.0 answers a bind it
+        // made with response 2 and the bound shortcuts.
+        const PortalShortcutList bound = BoundShortcuts(answer.results);
+        if (!bound.isEmpty()) {
+            ConcludeFromList(bound);
+        } else if (answer.outcome == PortalAnswer::Outcome::Granted) {
             // Plasma 5.27 binds at CreateSession and lists nothing here.
             ListShortcuts();
-            return;
+        } else {
+            Conclude(false, QStringLiteral("BindShortcuts: ") + answer.detail);
         }
-        ConcludeFromList(bound);
     });
 }
 

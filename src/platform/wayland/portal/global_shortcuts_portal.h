@@ -5,8 +5,10 @@
 // portal) means the desktop does not offer it: another owner of Print is the desktop's
 // business here, not a fault.
 //
-// Plasma 5.27 registers only the shortcuts passed when the session is created and answers
-// the bind with an empty list, so the shortcut is passed both times.
+// The shortcut is passed both when the session is created and to the bind, which is made at
+// every start: Plasma 5.27 registers only the shortcuts passed when the session is created
+// and answers the bind with an empty list; Plasma 6.7.4 and later register only what is
+// bound; GNOME 48 asks the user on the first bind of an id and answers later binds at once.
 #pragma once
 
 #include "platform/print_key.h"

@@ -90,8 +90,8 @@ void PortalRequest::OnCallError(const QDBusError& error, const QDBusMessage&) {
 void PortalRequest::OnResponse(uint response, const QVariantMap& results) {
     switch (response) {
     case 0: Finish({PortalAnswer::Outcome::Granted, results, {}}); break;
-    case 1: Finish({PortalAnswer::Outcome::Cancelled, {}, QStringLiteral("cancelled")}); break;
-    default: Finish({PortalAnswer::Outcome::Failed, {}, QStringLiteral("response %1").arg(response)}); break;
+    case 1: Finish({PortalAnswer::Outcome::Cancelled, results, QStringLiteral("cancelled")}); break;
+    default: Finish({PortalAnswer::Outcome::Failed, results, QStringLiteral("response %1").arg(response)}); break;
     }
 }
 

@@ -20,7 +20,9 @@
 struct PortalAnswer {
     enum class Outcome { Granted, Cancelled, Failed, NoPortal, NoAnswer };
     Outcome outcome = Outcome::Failed;
-    QVariantMap results;  // when Granted
+    // What the response carried, whatever its code: some portals answer a call they carried
+    // out with a non-zero code, and only the results tell.
+    QVariantMap results;
     QString detail;       // what went wrong, for the log
 };
 

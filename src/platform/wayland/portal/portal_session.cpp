@@ -21,16 +21,23 @@ void PortalSession::Close() {
 }
 
 void PortalSession::Call(const QString& method, const QVariantList& arguments, Granted granted, Failed failed) {
+    Call(method, arguments,
+         [method, granted = std::move(granted), failed = std::move(failed)](const PortalAnswer& answer) {
+             if (answer.outcome == PortalAnswer::Outcome::Granted) {
+                 granted(answer.results);
+             } else {
+                 failed(method + QStringLiteral(": ") + answer.detail,
+                        answer.outcome == PortalAnswer::Outcome::Cancelled);
+             }
+         });
+}
+
+void PortalSession::Call(const QString& method, const QVariantList& arguments,
+                         std::function<void(const PortalAnswer&)> answered) {
     PortalRequest::Start(bus_, interface_, method, arguments, timeoutMs_,
-                         [self = QPointer(this), round = round_, method, granted = std::move(granted),
-                          failed = std::move(failed)](const PortalAnswer& answer) {
+                         [self = QPointer(this), round = round_, answered = std::move(answered)](const PortalAnswer& answer) {
                              if (!self || !self->IsCurrent(round)) return;
-                             if (answer.outcome == PortalAnswer::Outcome::Granted) {
-                                 granted(answer.results);
-                             } else {
-                                 failed(method + QStringLiteral(": ") + answer.detail,
-                                        answer.outcome == PortalAnswer::Outcome::Cancelled);
-                             }
+                             answered(answer);
                          });
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 
 class QDBusObjectPath;
+struct PortalAnswer;
 
 class PortalSession : public QObject {
 public:
@@ -30,6 +31,8 @@ public:
     // Calls `method` through a Request object. `granted` or `failed` runs once the portal
     // answers, unless the session was closed or begun anew meanwhile.
     void Call(const QString& method, const QVariantList& arguments, Granted granted, Failed failed);
+    // The same, with the whole answer, for a caller that reads the results of any response.
+    void Call(const QString& method, const QVariantList& arguments, std::function<void(const PortalAnswer&)> answered);
     // A round of calls, for answers that come another way than through Call.
     unsigned Round() const { return round_; }
     bool IsCurrent(unsigned round) const { return round == round_; }

@@ -1,0 +1,181 @@
+// The whole program on the GNOME Shell 48 rig: Print through the GlobalShortcuts portal
+// (xdg-desktop-portal-gnome 48.0 answers the bind with response 2), pressed through Mutter's
+// RemoteDesktop; and GNOME's own screenshot shortcut holding Print: the user is told once,
+// the program runs on, and Print works once the user frees it, with no restart.
+#include "gnome_shell.h"
+#include "program_copy.h"
+#include "rig_support.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace gnome_rig {
+namespace {
+
+using wayland_rig::PollUntil;
+using wayland_rig::ProgramCopy;
+
+const QString kMainTitle = QStringLiteral("Orvik Pictavan");
+const QString kNoticeTitle = QStringLiteral("Information");
+// The program's log line once the portal has bound the shortcut to a key (GNOME describes the
+// key as "Press Print").
+const std::string kBound = "Print key through the GlobalShortcuts portal: Press Print";
+
+// The files the Screenshot portal wrote into the user's pictures folder.
+QStringList PortalFiles() {
+    return QDir(qEnvironmentVariable("PICTAVAN_GNOME_PICTURES")).entryList({QStringLiteral("Screenshot*")}, QDir::Files);
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Rig: --bind-print --free-print --grant-screenshot.
+TEST(ProgramOnGnome, PrintThroughThePortalSavesAShot) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([&] { return program.Output().find(kBound) != std::string::npos; }))
+        << "the shortcut was not bound; the program said:\n" << program.Output();
+    ASSERT_TRUE(PressKey(kPrint));
+    const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
+    ASSERT_FALSE(shot.isNull()) << "no shot; the program said:\n" << program.Output();
+    EXPECT_EQ(shot.size(), QSize(1920, 1080));
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+    EXPECT_FALSE(WindowTitles().contains(kNoticeTitle)) << "a notice came although Print works";
+    EXPECT_TRUE(program.Running());
+}
+
+// Rig: --bind-print --grant-screenshot (GNOME's screenshot UI keeps Print).
+TEST(ProgramOnGnome, PrintHeldByGnomeIsToldOnceAndWorksOnceFreed) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/false, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(kNoticeTitle); }))
+        << "no notice; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString() << "\n"
+        << program.Output();
+    ASSERT_TRUE(CloseWindow(kNoticeTitle));
+    ASSERT_TRUE(PollUntil([] { return !WindowTitles().contains(kNoticeTitle); })) << "the notice did not close";
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(kMainTitle); })) << program.Output();
+
+    // The user frees Print in GNOME Settings.
+    ASSERT_TRUE(SetSetting(QStringLiteral("org.gnome.shell.keybindings"), QStringLiteral("show-screenshot-ui"),
+                           QStringLiteral("[]")));
+    ASSERT_TRUE(PollUntil([&] { return Count(program.Output(), kBound) >= 2; }))
+        << "not bound again once freed; the program said:\n" << program.Output();
+    ASSERT_TRUE(PressKey(kPrint));
+    const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
+    EXPECT_FALSE(shot.isNull()) << "no shot after Print was freed; the program said:\n" << program.Output();
+    EXPECT_TRUE(program.Running());
+    EXPECT_FALSE(WindowTitles().contains(kNoticeTitle)) << "the notice came again";
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+}
+
+bool MainWindowShowing() {
+    const std::optional<ShellWindow> window = FindWindow(kMainTitle);
+    return window && window->showing && !window->minimised;
+}
+
+// Rig: --bind-print --free-print --grant-screenshot (the AppIndicator extension runs). A
+// single left click opens the item's menu there (a double click activates it): "&Restaurar"
+// comes first in it.
+TEST(ProgramOnGnome, TheTrayItemInTheTopBarBringsTheWindowBackFromItsMenu) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([] { return TrayIconRect().has_value(); }))
+        << "no tray item in the top bar; the program said:\n" << program.Output();
+    // The window shows for a moment at the start.
+    EXPECT_TRUE(PollUntil([] { return !MainWindowShowing(); })) << "started in the tray, yet the window shows";
+    // The extension fills the menu in as the item's menu arrives over the bus.
+    const QStringList expected{QStringLiteral("Restaurar"), QStringLiteral("Fechar"), QStringLiteral("Cancelar")};
+    QStringList entries;
+    EXPECT_TRUE(PollUntil([&] { return (entries = OpenTrayMenu()) == expected; }))
+        << "the item's menu holds: " << entries.join(QStringLiteral(", ")).toStdString();
+    ASSERT_TRUE(ChooseTrayMenuEntry(QStringLiteral("Restaurar")));
+    EXPECT_TRUE(PollUntil(MainWindowShowing)) << "\"Restaurar\" did not bring the window back; windows: "
+                                              << WindowTitles().join(QStringLiteral(", ")).toStdString();
+    EXPECT_TRUE(program.Running());
+}
+
+// Rig: --bind-print --free-print --grant-screenshot --no-tray. No tray host: the window waits
+// minimised, where the overview and the dash show it, and comes back from there.
+TEST(ProgramOnGnome, WithoutATrayTheWindowWaitsMinimisedAndComesBackFromTheOverview) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([] {
+        const std::optional<ShellWindow> window = FindWindow(kMainTitle);
+        return window && window->minimised;
+    })) << "the window is not waiting minimised; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString()
+        << "\n" << program.Output();
+    EXPECT_FALSE(TrayIconRect().has_value());
+    ASSERT_TRUE(ActivateWindow(kMainTitle));
+    ASSERT_TRUE(PollUntil(MainWindowShowing)) << "the window did not come back";
+    // Back for good: a later shot's hide and show would otherwise send it away again.
+    wayland_rig::PollUntil([] { return false; }, std::chrono::milliseconds(1000));
+    EXPECT_TRUE(MainWindowShowing());
+}
+
+// Rig: --bind-print --free-print --grant-screenshot. Window mode goes through the portal's
+// interactive dialog, GNOME's screenshot UI: the user picks its Window choice (the W key)
+// and takes the shot (Return), all with the keyboard.
+TEST(ProgramOnGnome, AWindowShotIsPickedInGnomesScreenshotUiWithTheKeyboard) {
+    // A window to pick, whatever else the screen holds.
+    QWidget known;
+    known.setWindowTitle(QStringLiteral("Known window"));
+    known.resize(400, 300);
+    known.show();
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Known window")); }));
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Window", /*inTray=*/true, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil([&] { return program.Output().find(kBound) != std::string::npos; }))
+        << "the shortcut was not bound; the program said:\n" << program.Output();
+    ASSERT_TRUE(PressKey(kPrint));
+    ASSERT_TRUE(PollUntil([] { return ScreenshotUiState().open; })) << "GNOME's screenshot UI did not open";
+    ASSERT_TRUE(PressKey(0x77));  // w
+    ASSERT_TRUE(PollUntil([] { return ScreenshotUiState().windowMode; })) << "the UI is not in window mode";
+    const QList<QSize> windows = WindowSizes();
+    // The UI lays the windows out for the choice after the switch; Return before that ends it
+    // with no picture (the portal answers 2).
+    PollUntil([] { return false; }, std::chrono::milliseconds(700));
+    ASSERT_TRUE(PressKey(0xff0d));  // Return
+    const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
+    ASSERT_FALSE(shot.isNull()) << "no shot; windows: " << WindowTitles().join(QStringLiteral(", ")).toStdString()
+                                << "; the program said:\n" << program.Output();
+    EXPECT_TRUE(windows.contains(shot.size())) << "the shot is " << shot.width() << "x" << shot.height()
+                                               << ", no window's size";
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+}
+
+// Rig: --bind-print --free-print (no Screenshot grant yet). GNOME shows its "Allow … to Take
+// Screenshots?" only while a window of the program has the focus: the program asks while its
+// window has it, before the screen cast's dialog, and Print then takes the shot at once.
+TEST(ProgramOnGnome, TheScreenshotGrantIsAskedWhileTheWindowHasTheFocus) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/false, /*withPointer=*/false, "BMPTrue"));
+    program.Start();
+    ASSERT_TRUE(PollUntil(AccessDialogShown)) << "no access dialog; windows: "
+                                              << WindowTitles().join(QStringLiteral(", ")).toStdString() << "\n"
+                                              << program.Output();
+    EXPECT_FALSE(WindowTitles().contains(QStringLiteral("Share Screen"))) << "two desktop dialogs at once";
+    ASSERT_TRUE(AllowInAccessDialog());
+    ASSERT_TRUE(PollUntil([] { return ScreenshotGranted(QStringLiteral(PICTAVAN_APP_ID)); }));
+    // The screen cast's dialog once the grant's call has its answer.
+    EXPECT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Share Screen")); }));
+    ASSERT_TRUE(PollUntil([&] { return program.Output().find(kBound) != std::string::npos; })) << program.Output();
+    ASSERT_TRUE(PressKey(kPrint));
+    // Well before the 25 s after which a call without the grant fails.
+    const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
+    EXPECT_FALSE(shot.isNull()) << "no shot; the program said:\n" << program.Output();
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+}
+
+}  // namespace
+}  // namespace gnome_rig
