@@ -26,6 +26,8 @@ TEST_PACKAGES=(
   clang libclang-rt-dev
   # test and benchmark libraries, independent decoders
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libjpeg-turbo-progs libxcb-xtest0-dev
+  # the desktop rigs' probe of who holds Print through XInput2
+  libxcb-xinput-dev
   # the X test rig, and scrot as the benchmarks' peer
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
   # checks of the installed files and of the Debian package
