@@ -13,7 +13,7 @@ RUN_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libjpeg62-turbo-dev
   # the toolkit's Wayland connection: its platform native interface and libwayland-client
   qt6-base-private-dev libwayland-dev
-  libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev
+  libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinput-dev
   libpipewire-0.3-dev
   # the --shot command's plain D-Bus call, which loads no toolkit
   libdbus-1-dev
@@ -26,8 +26,6 @@ TEST_PACKAGES=(
   clang libclang-rt-dev
   # test and benchmark libraries, independent decoders
   libgtest-dev libgmock-dev libbenchmark-dev libgif-dev libjpeg-turbo-progs libxcb-xtest0-dev
-  # the desktop rigs' probe of who holds Print through XInput2
-  libxcb-xinput-dev
   # the X test rig, and scrot as the benchmarks' peer
   xvfb xdotool x11-utils x11-xserver-utils openbox trayer dbus xauth scrot libglib2.0-bin
   # checks of the installed files and of the Debian package

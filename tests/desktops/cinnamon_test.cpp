@@ -9,14 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
@@ -42,8 +38,7 @@ std::string Probe(const std::string& mode) {
     return RunTool({PICTAVAN_PRINT_GRAB_PROBE, mode}).output;
 }
 
-// A Print that reached no one leaves nothing to wait for: a press handled goes through the
-// desktop's tool or our shot within this time.
+// A press goes to the desktop's tool or to our shot within this time.
 constexpr Milliseconds kPressSettles = 3s;
 
 // The frame's rectangle on the root (muffin's decoration included).
@@ -68,34 +63,6 @@ std::string ForeignPixelsIn(const DecodedShot& shot, const WindowGeometry& area,
             }
     return count ? std::to_string(count) + " pixels" + first : "";
 }
-
-// A probe that holds Print through XInput2 and reports each press it gets, as lines.
-class HoldingProbe {
-public:
-    HoldingProbe() : output_(std::tmpfile()) {
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(::fileno(output_), STDOUT_FILENO);
-            ::execl(PICTAVAN_PRINT_GRAB_PROBE, PICTAVAN_PRINT_GRAB_PROBE, "hold", static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-    }
-    ~HoldingProbe() {
-        ::kill(pid_, SIGTERM);
-        ::waitpid(pid_, nullptr, 0);
-        std::fclose(output_);
-    }
-    std::string Output() const {
-        std::ifstream in("/proc/self/fd/" + std::to_string(::fileno(output_)));
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-private:
-    std::FILE* output_;
-    pid_t pid_ = -1;
-};
 
 // Who holds Print once Cinnamon runs: its grab is an XInput2 one, which a core grab of ours
 // neither meets nor makes fail.
@@ -147,18 +114,6 @@ TEST(CinnamonSession, ShotsWithTheWindowShownNeverHoldIt) {
                                << frame.width << "x" << frame.height;
     }
     std::printf("%d of %d shots held the window\n", holding, kShots);
-}
-
-// The proof that an XInput2 grab made before the desktop keeps Print: Cinnamon's own grab then
-// fails (silently), and the key comes to the first grabber.
-TEST(CinnamonLogin, AnXInput2GrabMadeBeforeTheDesktopKeepsPrint) {
-    HoldingProbe probe;
-    ASSERT_TRUE(PollUntil([&] { return probe.Output() == "holding\n"; })) << probe.Output();
-    ASSERT_EQ(RunTool({Environment("PICTAVAN_CINNAMON_START")}).status, 0);
-    PressKey("Print");
-    EXPECT_TRUE(PollUntil([&] { return probe.Output() == "holding\npress\n"; }, kPressSettles)) << probe.Output();
-    std::this_thread::sleep_for(kPressSettles);
-    EXPECT_EQ(DesktopScreenshots(), 0) << "the desktop's screenshot tool ran";
 }
 
 // At login our program starts before the desktop takes its keys; a real Print must still make

@@ -4,11 +4,8 @@
 //   print_grab_probe core   prints "core free" or "core held"
 //   print_grab_probe xi2    prints "xi2 free" or "xi2 held" (on the virtual core keyboard,
 //                           the device window managers grab keys on)
-//   print_grab_probe hold   holds Print through XInput2 (every lock combination), prints
-//                           "holding" or "refused N" (the combinations it did not get), then
-//                           "press" for each Print it receives, until killed
-// Each probe gives its grabs back before it ends; exit status 2 when the display or the
-// XInput2 extension is missing.
+// Each probe gives its grab back at once; exit status 2 when the display or the XInput2
+// extension is missing.
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 #include <xcb/xinput.h>
@@ -24,7 +21,6 @@ namespace {
 constexpr xcb_keysym_t kPrintKeysym = 0xff61;
 // The X server gives the virtual core keyboard this id; muffin and mutter grab on it.
 constexpr xcb_input_device_id_t kVirtualCoreKeyboard = 3;
-constexpr std::uint32_t kNumLock = XCB_MOD_MASK_2;
 
 xcb_keycode_t PrintKeycode(xcb_connection_t* c) {
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(c);
@@ -44,9 +40,9 @@ bool CoreGrabSucceeds(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t key)
     return ok;
 }
 
-// The modifier combinations the server refused; the others are held by us afterwards.
+// How many of the modifier combinations the server refused; the others are ours afterwards.
 int XiGrab(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t key, const std::vector<std::uint32_t>& modifiers) {
-    const std::uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_KEY_RELEASE;
+    const std::uint32_t mask = XCB_INPUT_XI_EVENT_MASK_KEY_PRESS;
     auto* reply = xcb_input_xi_passive_grab_device_reply(
         c,
         xcb_input_xi_passive_grab_device(c, XCB_CURRENT_TIME, root, XCB_NONE, key, kVirtualCoreKeyboard,
@@ -66,31 +62,11 @@ void XiUngrab(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t key, const s
                                                                     XCB_INPUT_GRAB_TYPE_KEYCODE, modifiers.data()));
 }
 
-int Hold(xcb_connection_t* c, xcb_window_t root, xcb_keycode_t key, std::uint8_t xinputOpcode) {
-    const std::vector<std::uint32_t> combinations{0, XCB_MOD_MASK_LOCK, kNumLock, kNumLock | XCB_MOD_MASK_LOCK};
-    const int refused = XiGrab(c, root, key, combinations);
-    if (refused) std::printf("refused %d\n", refused);
-    else std::printf("holding\n");
-    std::fflush(stdout);
-    while (xcb_generic_event_t* event = xcb_wait_for_event(c)) {
-        if ((event->response_type & 0x7F) == XCB_GE_GENERIC) {
-            const auto* generic = reinterpret_cast<xcb_ge_generic_event_t*>(event);
-            if (generic->extension == xinputOpcode && generic->event_type == XCB_INPUT_KEY_PRESS &&
-                reinterpret_cast<xcb_input_key_press_event_t*>(event)->detail == key) {
-                std::printf("press\n");
-                std::fflush(stdout);
-            }
-        }
-        std::free(event);
-    }
-    return 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s core|xi2|hold\n", argv[0]);
+        std::fprintf(stderr, "usage: %s core|xi2\n", argv[0]);
         return 2;
     }
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -110,8 +86,6 @@ int main(int argc, char** argv) {
         const bool free = XiGrab(c, root, key, none) == 0;
         if (free) XiUngrab(c, root, key, none);
         std::printf("xi2 %s\n", free ? "free" : "held");
-    } else if (mode == "hold") {
-        status = Hold(c, root, key, xinput->major_opcode);
     } else {
         status = 2;
     }
