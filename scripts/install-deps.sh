@@ -13,7 +13,7 @@ RUN_PACKAGES=(
   qt6-base-dev qt6-qpa-plugins qt6-wayland libgl-dev libjpeg62-turbo-dev
   # the toolkit's Wayland connection: its platform native interface and libwayland-client
   qt6-base-private-dev libwayland-dev
-  libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev
+  libxcb1-dev libxcb-keysyms1-dev libxcb-shm0-dev libxcb-randr0-dev libxcb-xinput-dev
   libpipewire-0.3-dev
   # the --shot command's plain D-Bus call, which loads no toolkit
   libdbus-1-dev

@@ -54,7 +54,7 @@ std::uint16_t NumLockMask(xcb_connection_t* c, const std::vector<xcb_keycode_t>&
 }  // namespace
 
 X11HotKey::X11HotKey(std::unique_ptr<XcbConnection> connection)
-    : connection_(std::move(connection)), c_(connection_->get()) {}
+    : connection_(std::move(connection)), c_(connection_->get()), xinputGrab_(c_, connection_->Root()) {}
 
 X11HotKey::~X11HotKey() { Unregister(); }
 
@@ -126,6 +126,7 @@ bool X11HotKey::GrabPrint(std::function<void()> onPress) {
         return false;
     }
 
+    xinputGrab_.Grab(keycodes, combinations);
     grabs_ = std::move(held);
     keycodes_ = keycodes;
     onPress_ = std::move(onPress);
@@ -151,6 +152,7 @@ void X11HotKey::Unregister() {
     waitingOnPress_ = nullptr;
     if (notifier_) notifier_->setEnabled(false);
     Ungrab(grabs_);
+    xinputGrab_.Ungrab();
     grabs_.clear();
     keycodes_.clear();
     onPress_ = nullptr;
@@ -169,6 +171,8 @@ int X11HotKey::TakeQueuedPresses() {
         if ((event->response_type & 0x7F) == XCB_KEY_PRESS) {
             const auto* key = reinterpret_cast<xcb_key_press_event_t*>(event);
             if (std::count(keycodes_.begin(), keycodes_.end(), key->detail)) ++presses;
+        } else if (xinputGrab_.IsPress(event)) {
+            ++presses;
         }
         std::free(event);
     }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/print_key.h"
+#include "x11_xinput_key_grab.h"
 #include "xcb_connection.h"
 
 #include <cstdint>
@@ -51,6 +52,8 @@ private:
 
     std::unique_ptr<XcbConnection> connection_;
     xcb_connection_t* c_;
+    // Destroyed before the connection it lives on.
+    XInputKeyGrab xinputGrab_;
     std::vector<Grab> grabs_;
     std::vector<xcb_keycode_t> keycodes_;
     std::function<void()> onPress_;
