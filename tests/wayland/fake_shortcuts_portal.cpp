@@ -3,26 +3,12 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 
-QDBusArgument& operator<<(QDBusArgument& argument, const Shortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, Shortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
 namespace {
 
 const QString kInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 
-ShortcutList Shortcuts(const QVariant& value) {
-    ShortcutList list;
+PortalShortcutList Shortcuts(const QVariant& value) {
+    PortalShortcutList list;
     if (value.canConvert<QDBusArgument>()) value.value<QDBusArgument>() >> list;
     return list;
 }
@@ -32,8 +18,7 @@ ShortcutList Shortcuts(const QVariant& value) {
 void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
 
 FakeShortcutsPortal::FakeShortcutsPortal(Desktop desktop) : desktop_(std::move(desktop)) {
-    qDBusRegisterMetaType<Shortcut>();
-    qDBusRegisterMetaType<ShortcutList>();
+    RegisterPortalShortcutTypes();
 }
 
 bool FakeShortcutsPortal::handleMessage(const QDBusMessage& call, const QDBusConnection& bus) {
@@ -55,7 +40,7 @@ bool FakeShortcutsPortal::handleMessage(const QDBusMessage& call, const QDBusCon
     } else if (call.member() == QLatin1String("BindShortcuts")) {
         ++binds;
         boundIds.clear();
-        for (const Shortcut& shortcut : Shortcuts(call.arguments().value(1))) boundIds << shortcut.id;
+        for (const PortalShortcut& shortcut : Shortcuts(call.arguments().value(1))) boundIds << shortcut.id;
         if (desktop_.bindRegisters) registered = Shortcuts(call.arguments().value(1));
         response = desktop_.bindResponse;
         if (desktop_.bindListsShortcuts) results.insert(QStringLiteral("shortcuts"), Listed());
@@ -79,11 +64,11 @@ void FakeShortcutsPortal::Press(QDBusConnection& bus) const {
 }
 
 QVariant FakeShortcutsPortal::Listed() const {
-    ShortcutList list;
-    for (const Shortcut& shortcut : registered) {
+    PortalShortcutList list;
+    for (const PortalShortcut& shortcut : registered) {
         QVariantMap properties = shortcut.properties;
         if (!desktop_.trigger.isEmpty()) properties.insert(QStringLiteral("trigger_description"), desktop_.trigger);
-        list << Shortcut{shortcut.id, properties};
+        list << PortalShortcut{shortcut.id, properties};
     }
     return QVariant::fromValue(list);
 }

@@ -3,6 +3,8 @@
 // the calls and sends Activated for the session it made.
 #pragma once
 
+#include "platform/wayland/portal/portal_shortcut.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -13,12 +15,6 @@
 
 #include <ostream>
 
-struct Shortcut {
-    QString id;
-    QVariantMap properties;
-};
-using ShortcutList = QList<Shortcut>;
-Q_DECLARE_METATYPE(Shortcut)
 
 // How a desktop's portal answers.
 struct Desktop {
@@ -42,7 +38,7 @@ public:
     int creates = 0;
     int binds = 0;
     QStringList boundIds;
-    ShortcutList registered;
+    PortalShortcutList registered;
     QString session;
 
 private:

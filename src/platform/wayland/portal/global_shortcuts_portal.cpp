@@ -1,35 +1,13 @@
 #include "global_shortcuts_portal.h"
 
 #include "portal_request.h"
+#include "portal_shortcut.h"
 
 #include <QDBusArgument>
 #include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
-
-// One entry of the portal's a(sa{sv}) shortcut lists: an id and its properties
-// ("description", "preferred_trigger"; the desktop answers with "trigger_description").
-struct PortalShortcut {
-    QString id;
-    QVariantMap properties;
-};
-using PortalShortcutList = QList<PortalShortcut>;
-Q_DECLARE_METATYPE(PortalShortcut)
-
-QDBusArgument& operator<<(QDBusArgument& argument, const PortalShortcut& shortcut) {
-    argument.beginStructure();
-    argument << shortcut.id << shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, PortalShortcut& shortcut) {
-    argument.beginStructure();
-    argument >> shortcut.id >> shortcut.properties;
-    argument.endStructure();
-    return argument;
-}
 
 namespace {
 
@@ -56,8 +34,7 @@ PortalShortcutList BoundShortcuts(const QVariantMap& results) {
 
 void RegisterTypesOnce() {
     static const bool registered = [] {
-        qDBusRegisterMetaType<PortalShortcut>();
-        qDBusRegisterMetaType<PortalShortcutList>();
+        RegisterPortalShortcutTypes();
         return true;
     }();
     (void)registered;
