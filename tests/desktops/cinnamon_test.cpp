@@ -40,14 +40,6 @@ std::string Probe(const std::string& mode) {
 // A press goes to the desktop's tool or to our shot within this time.
 constexpr Milliseconds kPressSettles = 3s;
 
-// The frame's rectangle on the root (muffin's decoration included).
-WindowGeometry FrameOf(TestDisplay& display, WindowId client) {
-    xcb_window_t frame = xcb_window_t(client);
-    for (xcb_window_t parent = display.Parent(frame); parent != display.Root() && parent != XCB_NONE;
-         parent = display.Parent(frame))
-        frame = parent;
-    return GeometryOf(frame);
-}
 
 // How many pixels inside `area` are not the desktop's background, and the first of them.
 std::string ForeignPixelsIn(const DecodedShot& shot, const WindowGeometry& area, std::uint32_t background) {

@@ -58,6 +58,14 @@ WindowGeometry GeometryOf(WindowId window) {
             NumberAfter(info, "Width:"), NumberAfter(info, "Height:")};
 }
 
+WindowGeometry FrameOf(TestDisplay& display, WindowId client) {
+    xcb_window_t frame = xcb_window_t(client);
+    for (xcb_window_t parent = display.Parent(frame); parent != display.Root() && parent != XCB_NONE;
+         parent = display.Parent(frame))
+        frame = parent;
+    return GeometryOf(frame);
+}
+
 std::string MapStateOf(WindowId window) {
     const std::string info = XwininfoOf(window);
     const std::string label = "Map State: ";

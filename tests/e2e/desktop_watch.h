@@ -21,6 +21,9 @@ struct WindowGeometry {
 
 // xwininfo's answer: the window's place on the root (frame excluded) and size.
 WindowGeometry GeometryOf(WindowId window);
+// The rectangle on the root of the window manager's frame around `client` (its decoration
+// included): the outermost of the client's ancestors below the root.
+WindowGeometry FrameOf(TestDisplay& display, WindowId client);
 // xwininfo's "Map State": "IsViewable", "IsUnMapped" or "IsUnviewable" ("" if there is none).
 std::string MapStateOf(WindowId window);
 // Iconified by the window manager: WM_STATE Iconic or _NET_WM_STATE_HIDDEN.

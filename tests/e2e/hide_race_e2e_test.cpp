@@ -47,14 +47,6 @@ void SetRootColour(TestDisplay& display, std::uint32_t rgb) {
     std::free(xcb_get_input_focus_reply(display.c(), xcb_get_input_focus(display.c()), nullptr));
 }
 
-// The frame's rectangle on the root (the window manager's decoration included).
-WindowGeometry FrameOf(TestDisplay& display, WindowId client) {
-    xcb_window_t frame = xcb_window_t(client);
-    for (xcb_window_t parent = display.Parent(frame); parent != display.Root() && parent != XCB_NONE;
-         parent = display.Parent(frame))
-        frame = parent;
-    return GeometryOf(frame);
-}
 
 // The first pixel inside `area` that is not the root's colour, as text; empty when none.
 std::string ForeignPixelIn(const DecodedShot& shot, const WindowGeometry& area) {
