@@ -6,7 +6,9 @@
 #include "program_copy.h"
 #include "rig_support.h"
 
+#include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QWidget>
 
@@ -175,6 +177,48 @@ TEST(ProgramOnGnome, TheScreenshotGrantIsAskedWhileTheWindowHasTheFocus) {
     const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
     EXPECT_FALSE(shot.isNull()) << "no shot; the program said:\n" << program.Output();
     EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+}
+
+// Rig: --bind-print --free-print --grant-screenshot (no screen cast granted: the Share Screen
+// dialog cannot be answered here). Timed shots from the tray at 1000 ms: each leaves no file of
+// the Screenshot portal's behind, and none holds the screen-sharing indicator, which the shell
+// never shows meanwhile; the indicator's place (about 1785..1841 x 3..29) holds none of its
+// orange.
+TEST(ProgramOnGnome, TimedShotsFromTheTrayHoldNoIndicatorAndLeaveNoPortalFile) {
+    ASSERT_EQ(SharingIndicatorShown(), std::optional(false)) << "the indicator shows before the program runs";
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue") +
+                          "[Timer]\r\nTimer=1\r\nIntervalo=1000\r\n");
+    program.Start();
+    bool indicatorSeen = false;
+    const auto watchIndicator = [&] {
+        if (SharingIndicatorShown().value_or(false)) indicatorSeen = true;
+        return false;
+    };
+    const QRect indicatorPlace(1785, 3, 57, 27);
+    for (int n = 0; n < 3; ++n) {
+        const QString name = QStringLiteral("shot%1.BMP").arg(n, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(PollUntil([&] {
+            watchIndicator();
+            return QFile::exists(program.Folder() + name);
+        })) << "no " << name.toStdString() << "; the program said:\n" << program.Output();
+        const QImage shot = program.WaitForShot(name).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shot.size(), QSize(1920, 1080)) << name.toStdString();
+        int orange = 0;
+        const std::optional<QRect> trayIcon = TrayIconRect();
+        for (int y = indicatorPlace.top(); y <= indicatorPlace.bottom(); ++y)
+            for (int x = indicatorPlace.left(); x <= indicatorPlace.right(); ++x) {
+                if (trayIcon && trayIcon->contains(x, y)) continue;
+                const QColor pixel = shot.pixelColor(x, y);
+                if (pixel.red() >= 200 && pixel.green() >= 60 && pixel.green() <= 200 && pixel.blue() <= 90) ++orange;
+            }
+        EXPECT_EQ(orange, 0) << name.toStdString() << " holds the indicator";
+        EXPECT_TRUE(PollUntil([] { return PortalFiles().isEmpty(); }))
+            << "left behind: " << PortalFiles().join(' ').toStdString();
+    }
+    EXPECT_FALSE(indicatorSeen) << "the shell showed the indicator during the timed shots; the program said:\n"
+                                << program.Output();
+    EXPECT_TRUE(program.Running());
 }
 
 }  // namespace
