@@ -31,6 +31,9 @@ QStringList PortalFiles() {
     return QDir(qEnvironmentVariable("PICTAVAN_GNOME_PICTURES")).entryList({QStringLiteral("Screenshot*")}, QDir::Files);
 }
 
+// The grant the rig keeps in the permission store for the program (--grant-screencast).
+constexpr const char* kCastToken = "7e3f1c2a-5b6d-4e8f-9a0b-1c2d3e4f5a6b";
+
 int Count(const std::string& text, const std::string& part) {
     int count = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -218,6 +221,42 @@ TEST(ProgramOnGnome, TimedShotsFromTheTrayHoldNoIndicatorAndLeaveNoPortalFile) {
     }
     EXPECT_FALSE(indicatorSeen) << "the shell showed the indicator during the timed shots; the program said:\n"
                                 << program.Output();
+    EXPECT_TRUE(program.Running());
+}
+
+// Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken. The kept
+// token restores the cast with no dialog once the timer is armed in the tray: the shell shows
+// its indicator from then on, before the first timed shot, and every shot comes from the cast
+// (the Screenshot portal is not called). The window back closes the cast: the indicator goes.
+TEST(ProgramOnGnome, TimedShotsFromTheTrayComeThroughTheRestoredCastWhichEndsWithTheWindowBack) {
+    ASSERT_EQ(SharingIndicatorShown(), std::optional(false)) << "the indicator shows before the program runs";
+    wayland_rig::BusWatch screenshots({QStringLiteral("interface='org.freedesktop.portal.Screenshot'")});
+    ASSERT_TRUE(screenshots.Listening());
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue") +
+                          "PermissaoCaptura=" + QByteArray(kCastToken) + "\r\n[Timer]\r\nTimer=1\r\nIntervalo=1000\r\n");
+    program.Start();
+    bool shotBeforeIndicator = false;
+    ASSERT_TRUE(PollUntil([&] {
+        shotBeforeIndicator = shotBeforeIndicator || QFile::exists(program.Folder() + QStringLiteral("shot0000.BMP"));
+        return SharingIndicatorShown().value_or(false);
+    })) << "the cast was not restored; the program said:\n" << program.Output();
+    EXPECT_FALSE(shotBeforeIndicator) << "a timed shot came before the cast was open";
+    for (int n = 0; n < 3; ++n) {
+        const QString name = QStringLiteral("shot%1.BMP").arg(n, 4, 10, QLatin1Char('0'));
+        const QImage shot = program.WaitForShot(name);
+        ASSERT_EQ(shot.size(), QSize(1920, 1080)) << name.toStdString() << "; the program said:\n" << program.Output();
+    }
+    EXPECT_FALSE(WindowTitles().contains(QStringLiteral("Share Screen"))) << "a dialog although the grant was kept";
+    EXPECT_FALSE(screenshots.Output().contains("member=Screenshot")) << "a timed shot went through the Screenshot portal";
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+
+    ASSERT_TRUE(PollUntil([] { return OpenTrayMenu().contains(QStringLiteral("Restaurar")); }));
+    ASSERT_TRUE(ChooseTrayMenuEntry(QStringLiteral("Restaurar")));
+    ASSERT_TRUE(PollUntil(MainWindowShowing));
+    // GNOME keeps the indicator about 4 s after the cast's end.
+    EXPECT_TRUE(PollUntil([] { return SharingIndicatorShown() == std::optional(false); }))
+        << "the cast stayed open with the window shown; the program said:\n" << program.Output();
     EXPECT_TRUE(program.Running());
 }
 
