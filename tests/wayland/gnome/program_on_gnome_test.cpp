@@ -21,7 +21,7 @@ using wayland_rig::PollUntil;
 using wayland_rig::ProgramCopy;
 
 const QString kMainTitle = QStringLiteral("Orvik Pictavan");
-const QString kNoticeTitle = QStringLiteral("Information");
+const QString kNoticeTitle = QStringLiteral("Informação");
 // The program's log line once the portal has bound the shortcut to a key (GNOME describes the
 // key as "Press Print").
 const std::string kBound = "Print key through the GlobalShortcuts portal: Press Print";
