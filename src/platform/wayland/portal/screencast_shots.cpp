@@ -61,7 +61,8 @@ void ScreenCastShots::SetExpected(bool expected) {
     expected_ = expected;
     if (!closeWhileNotExpected_ || !portal_) return;
     if (!expected) {
-        if (frames_ || opening_) {
+        // A first grant being asked for is left to its dialog: its session closes once granted.
+        if (frames_ || (opening_ && !askingFirstGrant_)) {
             Log(QStringLiteral("closed until timed shots are expected"));
             opening_ = false;
             Drop();
@@ -77,6 +78,7 @@ void ScreenCastShots::Open(bool mayAsk) {
     frames_.reset();  // the session it streams from ends now
     opening_ = true;
     const bool withToken = !token_.empty();
+    askingFirstGrant_ = !withToken;
     const bool pointer = pointerWanted_;
     portal_->Open({.restoreToken = QString::fromStdString(token_), .includePointer = pointer},
                   [this, mayAsk, withToken, pointer](ScreenCastPortal::Stream stream) {

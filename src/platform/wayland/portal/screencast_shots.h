@@ -72,6 +72,7 @@ private:
     bool streamPointer_ = false;  // the mode of the open stream
     bool pointerWanted_ = false;
     bool opening_ = false;
+    bool askingFirstGrant_ = false;  // the opening under way has no token: the user is asked
     bool refused_ = false;        // the user said no: not asked again in this run
     bool otherMonitor_ = false;   // the session showed another monitor: not opened again in this run
     bool askedAgain_ = false;     // a kept token that did not restore is dropped once
