@@ -197,8 +197,8 @@ TEST(ProgramOnGnome, TheScreenshotGrantIsAskedWhileTheWindowHasTheFocus) {
     EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
 }
 
-// Rig: --bind-print --free-print --grant-screenshot (no screen cast granted: the Share Screen
-// dialog cannot be answered here). Timed shots from the tray at 1000 ms: each leaves no file of
+// Rig: --bind-print --free-print --grant-screenshot (no screen cast granted: the timed shots
+// go through the Screenshot portal). Timed shots from the tray at 1000 ms: each leaves no file of
 // the Screenshot portal's behind, and none holds the screen-sharing indicator, which the shell
 // never shows meanwhile; the indicator's place (about 1785..1841 x 3..29) holds none of its
 // orange.
