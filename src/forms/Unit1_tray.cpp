@@ -35,6 +35,7 @@ void TForm1::Panel5Click() {
         LookForALateTray();
     }
     ArmShotTimer(*Form3);
+    if (DesktopCanvas) DesktopCanvas->SetUnattendedShotsExpected(Form3->TIMERSHOT->IsCounting());
 }
 
 void TForm1::LookForALateTray() {
@@ -61,6 +62,8 @@ void TForm1::MoveToALateTray() {
 
 void TForm1::kjh1Click() {
     DisarmShotTimer(*Form3);
+    // Before the show, which prepares the pictures for a window the user sees.
+    if (DesktopCanvas) DesktopCanvas->SetUnattendedShotsExpected(false);
     if (trayLook_) trayLook_->stop();
     InTray = false;
     TrayIcon->hide();

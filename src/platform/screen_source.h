@@ -104,6 +104,12 @@ public:
     // timed shot. Called again when the settings change; nothing to do elsewhere.
     virtual void PrepareUnattendedPictures(const UnattendedPictures&) {}
 
+    // Whether shots without the user at the program are to come: true while the timer is armed
+    // with the window in the tray, false once it is disarmed or the window shows. A source
+    // whose unattended pictures cost the user something while they are ready (a desktop that
+    // marks the screen as shared) keeps them ready only while true; nothing to do elsewhere.
+    virtual void SetUnattendedShotsExpected(bool) {}
+
     // Makes now, while nobody waits, what the first shot would otherwise make: memory shared
     // with the display server and filled once. Returns at once; by default nothing is done.
     virtual void PrepareForShots() {}

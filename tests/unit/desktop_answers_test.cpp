@@ -199,6 +199,30 @@ TEST_F(DesktopAnswersTest, TheScreenGrantIsAskedWhileAWindowShowsAndItsTokenIsKe
     Create();
 }
 
+// Unattended shots are expected exactly while the timer counts with the window away (in the
+// tray, or in the task bar where there is none); the window back ends them before it shows.
+TEST_F(DesktopAnswersTest, UnattendedShotsAreExpectedWhileTheTimerCountsInTheTray) {
+    const struct {
+        bool tray, timer;
+        int interval;
+        bool expected;
+    } cases[] = {{true, true, 1000, true}, {false, true, 1000, true}, {true, false, 1000, false}, {true, true, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "tray " << c.tray << ", timer " << c.timer << ", interval " << c.interval);
+        windows.tray = c.tray;
+        Form3->CTimer->setChecked(c.timer);
+        Form3->tempo->SetValue(c.interval);
+        Form1->show();
+        screen.expectedCalls.clear();
+        Form1->Panel5Click();
+        ASSERT_EQ(screen.expectedCalls, std::vector<bool>{c.expected});
+        Form1->kjh1Click();
+        EXPECT_EQ(screen.expectedCalls, (std::vector<bool>{c.expected, false}));
+        EXPECT_FALSE(Form3->TIMERSHOT->IsCounting());
+        Form1->hide();
+    }
+}
+
 // Where the desktop does not report the minimised state, the window minimised for want of a
 // tray is back when it gets the focus once it is away: after losing it, or after the desktop
 // has settled without giving it; a focus that comes at once (the desktop activating the window

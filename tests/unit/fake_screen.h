@@ -70,6 +70,7 @@ public:
     std::optional<TPoint> PointerPosition() override { return cursor; }
     void Sleep(int milliseconds) override { sleeps.push_back(milliseconds); }
     void PrepareUnattendedPictures(const UnattendedPictures& wanted) override { prepared.push_back(wanted); }
+    void SetUnattendedShotsExpected(bool expected) override { expectedCalls.push_back(expected); }
 
     // Delivers the oldest held request; false when none is held.
     bool DeliverPending() {
@@ -86,6 +87,7 @@ public:
     bool deliverLater = false;           // requests wait for DeliverPending()
     std::vector<int> sleeps;
     std::vector<UnattendedPictures> prepared;  // each time the desktop's grant might be asked for
+    std::vector<bool> expectedCalls;           // each word on whether unattended shots are to come
     int cursorReads = 0;
     int copies = 0;
     int requests = 0;

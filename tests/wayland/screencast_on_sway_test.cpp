@@ -2,7 +2,9 @@
 // portal backend with the rig's screencopy shim): the shots are the screen pixel for pixel,
 // with the pointer only when "Incluir ponteiro" is on, no Screenshot portal call on the way;
 // a kept token that no longer restores is replaced; a portal gone mid-run breaks nothing; a
-// cast of a monitor other than the primary one gives way to the Screenshot portal.
+// cast of a monitor other than the primary one gives way to the Screenshot portal; where every
+// frame is taken to carry a sharing indicator, the cast is open only for the timed shots from
+// the tray.
 #include "known_background.h"
 #include "program_copy.h"
 #include "rig_support.h"
@@ -12,6 +14,9 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -64,6 +69,20 @@ QList<qint64> RigProcesses(const QString& command) {
     return pids;
 }
 
+// The video streams the rig's PipeWire holds now: a cast's node lives as long as its session.
+int VideoSources() {
+    const ToolResult dump = RunTool(QStringLiteral("pw-dump"), {});
+    if (dump.status != 0) return -1;
+    int sources = 0;
+    for (const QJsonValue object : QJsonDocument::fromJson(dump.output).array()) {
+        const QJsonObject props = object[QStringLiteral("info")][QStringLiteral("props")].toObject();
+        if (object[QStringLiteral("type")] == QStringLiteral("PipeWire:Interface:Node") &&
+            props[QStringLiteral("media.class")] == QStringLiteral("Video/Source"))
+            ++sources;
+    }
+    return sources;
+}
+
 // The ScreenCast calls on the session bus, as dbus-monitor prints them.
 class ScreenCastCalls {
 public:
@@ -76,6 +95,8 @@ public:
         while (modes.hasNext()) mode = modes.next().captured(1).toInt();
         return mode;
     }
+    // How many SelectSources calls brought a kept token.
+    int Restores() { return int(QString::fromUtf8(watch_.Output()).count(QStringLiteral("\"restore_token\""))); }
 
 private:
     BusWatch watch_{{QStringLiteral("interface='org.freedesktop.portal.ScreenCast'")}};
@@ -116,14 +137,17 @@ protected:
 
     // Puts the marker where the Screenshot portal would write, and waits for `count` more shots.
     QStringList NextShots(int count) {
-        QFile marker(kPortalPicture);
-        QFile::remove(kPortalPicture);
-        EXPECT_TRUE(marker.open(QIODevice::WriteOnly) && marker.write(kMarker) == kMarker.size());
-        marker.close();
+        PlaceMarker();
         const int before = int(Shots(program_.Folder()).size());
         // The newest file may be being written: one more is waited for.
         if (!PollUntil([&] { return Shots(program_.Folder()).size() >= before + count + 1; })) return {};
         return Shots(program_.Folder()).mid(before, count);
+    }
+
+    static void PlaceMarker() {
+        QFile marker(kPortalPicture);
+        QFile::remove(kPortalPicture);
+        EXPECT_TRUE(marker.open(QIODevice::WriteOnly) && marker.write(kMarker) == kMarker.size());
     }
 
     static bool ScreenshotPortalLeftAlone() {
@@ -226,6 +250,56 @@ TEST_F(ScreenCastOnSway, ACastOfAnotherMonitorGivesWayToTheScreenshotPortal) {
     for (const QString& shot : shots) ExpectScreen(shot);
     EXPECT_FALSE(ScreenshotPortalLeftAlone()) << "the shots did not go through the Screenshot portal";
     EXPECT_EQ(KeptToken(program_.ReadSettings()), QString()) << "a grant for the other monitor was kept";
+    EXPECT_TRUE(program_.Running()) << program_.Output();
+}
+
+// The desktop's own switch makes the program take sway for a compositor that marks every frame
+// of a cast as shared (GNOME). The first grant, with the window shown, only keeps the token: the
+// cast's node goes at once, and a shot meanwhile goes through the Screenshot portal. The
+// timer armed in the tray restores the session with the token and the timed shots come from
+// its frames; the window back closes it, the tray again opens it anew.
+TEST_F(ScreenCastOnSway, WhereFramesCarryASharingIndicatorTheCastIsOpenOnlyForTimedShotsFromTheTray) {
+    ASSERT_EQ(VideoSources(), 0) << "another cast runs on the rig";
+    program_.WriteSettings(TimedShotSettings(program_, false).replace("Tray=1", "Tray=0"));
+    QProcessEnvironment switched;
+    switched.insert(QStringLiteral("PICTAVAN_CAST_INDICATOR_TEST"), QStringLiteral("1"));
+    program_.Start(switched);
+    ASSERT_TRUE(PollUntil([&] { return !KeptToken(program_.ReadSettings()).isEmpty(); })) << program_.Output();
+    EXPECT_TRUE(PollUntil([] { return VideoSources() == 0; })) << "the granted cast stayed open\n" << program_.Output();
+
+    PlaceMarker();
+    const int before = int(Shots(program_.Folder()).size());
+    ASSERT_EQ(program_.RunAgain({QStringLiteral("--shot")}), 0) << program_.Output();
+    ASSERT_TRUE(PollUntil([&] { return Shots(program_.Folder()).size() > before; })) << program_.Output();
+    EXPECT_FALSE(ScreenshotPortalLeftAlone()) << "the shot with the window shown came from a cast";
+    EXPECT_EQ(VideoSources(), 0);
+
+    // Each click, then back outside the compared area: the rig's compositor draws its cursor
+    // into every frame.
+    const auto clickAt = [](QPoint spot) {
+        return Pointer({QStringLiteral("move"), QString::number(spot.x()), QString::number(spot.y()), QStringLiteral("click"),
+                        QStringLiteral("left"), QStringLiteral("move"), QString::number(kPointerSpot.x()),
+                        QString::number(kPointerSpot.y())});
+    };
+    for (const int round : {1, 2}) {
+        SCOPED_TRACE(round == 1 ? "first time in the tray" : "again");
+        ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("Orvik Pictavan")); }));
+        // The window's "_" button, 362..385 × 14..39 of its client area.
+        ASSERT_TRUE(clickAt(RectOf(*WindowTitled(QStringLiteral("Orvik Pictavan"))).topLeft() + QPoint(373, 26)));
+        ASSERT_TRUE(PollUntil([] { return !TrayItems().isEmpty(); })) << program_.Output();
+        ASSERT_TRUE(PollUntil([] { return !FirstDifference(GrimPicture(), kCompareArea); })) << "the screen came back";
+        const QStringList shots = NextShots(2);
+        ASSERT_EQ(shots.size(), 2) << program_.Output();
+        for (const QString& shot : shots) ExpectScreen(shot);
+        EXPECT_TRUE(ScreenshotPortalLeftAlone()) << "a timed shot went through the Screenshot portal\n" << program_.Output();
+        EXPECT_EQ(VideoSources(), 1);
+        EXPECT_EQ(calls_.Restores(), round) << "not restored with the kept token";
+
+        // The tray icon at the right end of swaybar brings the window back.
+        ASSERT_TRUE(clickAt({1910, 10}));
+        EXPECT_TRUE(PollUntil([] { return VideoSources() == 0; })) << "the cast stayed open with the window shown\n"
+                                                                  << program_.Output();
+    }
     EXPECT_TRUE(program_.Running()) << program_.Output();
 }
 

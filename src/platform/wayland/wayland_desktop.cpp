@@ -3,13 +3,13 @@
 #include "compositor_loss.h"
 #include "compositor_sync.h"
 #include "platform/wayland/gnome/gnome_print_key.h"
+#include "platform/wayland/gnome/gnome_session.h"
 #include "platform/wayland/output/primary_output.h"
 #include "platform/wayland/portal/global_shortcuts_portal.h"
 #include "platform/wayland/portal/portal_registry.h"
 #include "wayland_screen_source.h"
 
 #include <QDebug>
-#include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 
 namespace {
@@ -37,12 +37,6 @@ public:
 private:
     std::unique_ptr<GlobalShortcutsPortal> portal_;
 };
-
-bool OnGnome() {
-    const QStringList desktops =
-        QProcessEnvironment::systemEnvironment().value(QStringLiteral("XDG_CURRENT_DESKTOP")).split(':');
-    return desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive);
-}
 
 // GNOME's own screenshot shortcut may hold Print; elsewhere the portal alone decides.
 std::unique_ptr<IHotKey> DesktopPrintKey() {
@@ -106,8 +100,11 @@ IInstanceChannel& WaylandDesktop::Instances() { return parts_->instances; }
 
 // Portals before 1.19 have no registry; a refusal is logged by the call, and the program
 // goes on without an id either way.
-// GNOME grants the Screenshot portal only to a program with a window in focus.
+// GNOME grants the Screenshot portal only to a program with a window in focus. Its indicator
+// in every frame of an open cast would be in the shots, and tell the user all day that the
+// screen is shared: the cast is open only for the timed shots from the tray.
 void WaylandDesktop::Start() {
     RegisterWithPortal(QDBusConnection::sessionBus(), applicationId_);
     if (OnGnome()) parts_->screen.AskScreenshotGrantFirst(applicationId_);
+    if (CastIndicatorInFrames()) parts_->screen.OpenCastOnlyForUnattendedShots();
 }

@@ -1,5 +1,6 @@
 #include "wayland_screen_source.h"
 
+#include "platform/wayland/gnome/focused_window.h"
 #include "platform/wayland/gnome/gnome_screenshot_grant.h"
 #include "platform/wayland/output/primary_output.h"
 #include "platform/wayland/output/image_picture.h"
@@ -69,6 +70,11 @@ void WaylandScreenSource::AskScreenshotGrantFirst(const QString& applicationId) 
     screenshotGrant_ = std::make_unique<GnomeScreenshotGrant>(applicationId);
 }
 
+void WaylandScreenSource::OpenCastOnlyForUnattendedShots() {
+    castOnlyForUnattendedShots_ = true;
+    cast_.CloseWhileNotExpected();
+}
+
 std::optional<TPoint> WaylandScreenSource::PointerPosition() { return std::nullopt; }
 
 void WaylandScreenSource::Sleep(int milliseconds) {
@@ -79,10 +85,19 @@ void WaylandScreenSource::Sleep(int milliseconds) {
 void WaylandScreenSource::PrepareUnattendedPictures(const UnattendedPictures& wanted) {
     compositor_.WhenScreenNeedsGrant([this, wanted] {
         if (!screenshotGrant_) {
-            cast_.Prepare(wanted);
+            PrepareCast(wanted);
             return;
         }
         // One desktop dialog at a time: the cast's after the Screenshot portal's.
-        screenshotGrant_->AskWhileFocused(portal_, [this, wanted] { cast_.Prepare(wanted); });
+        screenshotGrant_->AskWhileFocused(portal_, [this, wanted] { PrepareCast(wanted); });
     });
+}
+
+// A first grant of the cast is a dialog too; one with the kept token is not.
+void WaylandScreenSource::PrepareCast(const UnattendedPictures& wanted) {
+    if (!castOnlyForUnattendedShots_ || !wanted.permission.empty() || cast_.HasToken()) {
+        cast_.Prepare(wanted);
+        return;
+    }
+    WhenAWindowOfOursHasTheFocus(&cast_, [this, wanted] { cast_.Prepare(wanted); });
 }

@@ -30,18 +30,25 @@ public:
     std::optional<TPoint> PointerPosition() override;
     void Sleep(int milliseconds) override;
     void PrepareUnattendedPictures(const UnattendedPictures& wanted) override;
+    void SetUnattendedShotsExpected(bool expected) override { cast_.SetExpected(expected); }
 
     // A window of ours has just gone from the screen.
     void ScreenChanged() { cast_.ScreenChanged(); }
     // On GNOME: the Screenshot portal's grant for `applicationId` is asked for while a window
     // of ours has the focus, before the screen cast's.
     void AskScreenshotGrantFirst(const QString& applicationId);
+    // Where the compositor marks every frame of a cast as shared: the cast is open only while
+    // unattended shots are expected, and its first grant is asked for while a window of ours
+    // has the focus. Every other shot goes through the Screenshot portal.
+    void OpenCastOnlyForUnattendedShots();
 
 private:
     void RequestWholeScreen(PictureDelivery deliver);
+    void PrepareCast(const UnattendedPictures& wanted);
 
     ScreenshotPortal portal_;
     CompositorPictures compositor_;
     ScreenCastShots cast_;
     std::unique_ptr<GnomeScreenshotGrant> screenshotGrant_;
+    bool castOnlyForUnattendedShots_ = false;
 };

@@ -102,6 +102,15 @@ const QString kTrayItem = QStringLiteral(
 
 }  // namespace
 
+std::optional<bool> SharingIndicatorShown() {
+    const std::optional<QString> answer =
+        ShellEval(QStringLiteral("String(Main.panel.statusArea.screenSharing?.visible === true)"));
+    if (!answer) return std::nullopt;
+    const QString shown = QString(*answer).remove('"');
+    if (shown != QStringLiteral("true") && shown != QStringLiteral("false")) return std::nullopt;
+    return shown == QStringLiteral("true");
+}
+
 QStringList OpenTrayMenu() {
     const std::optional<QString> answer = ShellEval(
         QStringLiteral("(() => { const a = %1; if (!a) return ''; a.menu.open();"

@@ -63,6 +63,10 @@ struct ScreenshotUi {
 };
 ScreenshotUi ScreenshotUiState();
 
+// Whether the top bar shows GNOME's screen-sharing indicator (while any cast or RemoteDesktop
+// session runs); nothing when the shell did not answer.
+std::optional<bool> SharingIndicatorShown();
+
 // Whether the shell shows a system access dialog ("Allow … to Take Screenshots?").
 bool AccessDialogShown();
 // Answers it as its "Allow" button does; false when none shows.

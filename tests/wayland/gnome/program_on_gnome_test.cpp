@@ -6,7 +6,9 @@
 #include "program_copy.h"
 #include "rig_support.h"
 
+#include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QWidget>
 
@@ -27,6 +29,24 @@ const std::string kBound = "Print key through the GlobalShortcuts portal: Press 
 // The files the Screenshot portal wrote into the user's pictures folder.
 QStringList PortalFiles() {
     return QDir(qEnvironmentVariable("PICTAVAN_GNOME_PICTURES")).entryList({QStringLiteral("Screenshot*")}, QDir::Files);
+}
+
+// The grant the rig keeps in the permission store for the program (--grant-screencast).
+constexpr const char* kCastToken = "7e3f1c2a-5b6d-4e8f-9a0b-1c2d3e4f5a6b";
+
+// The pixels of the indicator's orange in its place in a shot (about 1785..1841 x 3..29), the
+// tray icon's left out.
+int IndicatorPixels(const QImage& shot) {
+    const QRect place(1785, 3, 57, 27);
+    const std::optional<QRect> trayIcon = TrayIconRect();
+    int orange = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) {
+            if (trayIcon && trayIcon->contains(x, y)) continue;
+            const QColor pixel = shot.pixelColor(x, y);
+            if (pixel.red() >= 200 && pixel.green() >= 60 && pixel.green() <= 200 && pixel.blue() <= 90) ++orange;
+        }
+    return orange;
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -175,6 +195,108 @@ TEST(ProgramOnGnome, TheScreenshotGrantIsAskedWhileTheWindowHasTheFocus) {
     const QImage shot = program.WaitForShot(QStringLiteral("shot0000.BMP"));
     EXPECT_FALSE(shot.isNull()) << "no shot; the program said:\n" << program.Output();
     EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+}
+
+// Rig: --bind-print --free-print --grant-screenshot (no screen cast granted: the timed shots
+// go through the Screenshot portal). Timed shots from the tray at 1000 ms: each leaves no file of
+// the Screenshot portal's behind, and none holds the screen-sharing indicator, which the shell
+// never shows meanwhile; the indicator's place (about 1785..1841 x 3..29) holds none of its
+// orange.
+TEST(ProgramOnGnome, TimedShotsFromTheTrayHoldNoIndicatorAndLeaveNoPortalFile) {
+    ASSERT_EQ(SharingIndicatorShown(), std::optional(false)) << "the indicator shows before the program runs";
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue") +
+                          "[Timer]\r\nTimer=1\r\nIntervalo=1000\r\n");
+    program.Start();
+    bool indicatorSeen = false;
+    const auto watchIndicator = [&] {
+        if (SharingIndicatorShown().value_or(false)) indicatorSeen = true;
+        return false;
+    };
+    for (int n = 0; n < 3; ++n) {
+        const QString name = QStringLiteral("shot%1.BMP").arg(n, 4, 10, QLatin1Char('0'));
+        ASSERT_TRUE(PollUntil([&] {
+            watchIndicator();
+            return QFile::exists(program.Folder() + name);
+        })) << "no " << name.toStdString() << "; the program said:\n" << program.Output();
+        const QImage shot = program.WaitForShot(name).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shot.size(), QSize(1920, 1080)) << name.toStdString();
+        EXPECT_EQ(IndicatorPixels(shot), 0) << name.toStdString() << " holds the indicator";
+        EXPECT_TRUE(PollUntil([] { return PortalFiles().isEmpty(); }))
+            << "left behind: " << PortalFiles().join(' ').toStdString();
+    }
+    EXPECT_FALSE(indicatorSeen) << "the shell showed the indicator during the timed shots; the program said:\n"
+                                << program.Output();
+    EXPECT_TRUE(program.Running());
+}
+
+// Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken. The kept
+// token restores the cast with no dialog once the timer is armed in the tray: the shell shows
+// its indicator from then on, before the first timed shot, and every shot comes from the cast
+// (the Screenshot portal is not called). The window back closes the cast: the indicator goes.
+TEST(ProgramOnGnome, TimedShotsFromTheTrayComeThroughTheRestoredCastWhichEndsWithTheWindowBack) {
+    ASSERT_EQ(SharingIndicatorShown(), std::optional(false)) << "the indicator shows before the program runs";
+    wayland_rig::BusWatch screenshots({QStringLiteral("interface='org.freedesktop.portal.Screenshot'")});
+    ASSERT_TRUE(screenshots.Listening());
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue") +
+                          "PermissaoCaptura=" + QByteArray(kCastToken) + "\r\n[Timer]\r\nTimer=1\r\nIntervalo=1000\r\n");
+    program.Start();
+    bool shotBeforeIndicator = false;
+    ASSERT_TRUE(PollUntil([&] {
+        shotBeforeIndicator = shotBeforeIndicator || QFile::exists(program.Folder() + QStringLiteral("shot0000.BMP"));
+        return SharingIndicatorShown().value_or(false);
+    })) << "the cast was not restored; the program said:\n" << program.Output();
+    EXPECT_FALSE(shotBeforeIndicator) << "a timed shot came before the cast was open";
+    for (int n = 0; n < 3; ++n) {
+        const QString name = QStringLiteral("shot%1.BMP").arg(n, 4, 10, QLatin1Char('0'));
+        const QImage shot = program.WaitForShot(name);
+        ASSERT_EQ(shot.size(), QSize(1920, 1080)) << name.toStdString() << "; the program said:\n" << program.Output();
+    }
+    EXPECT_FALSE(WindowTitles().contains(QStringLiteral("Share Screen"))) << "a dialog although the grant was kept";
+    EXPECT_FALSE(screenshots.Output().contains("member=Screenshot")) << "a timed shot went through the Screenshot portal";
+    EXPECT_TRUE(PortalFiles().isEmpty()) << "left behind: " << PortalFiles().join(' ').toStdString();
+
+    ASSERT_TRUE(PollUntil([] { return OpenTrayMenu().contains(QStringLiteral("Restaurar")); }));
+    ASSERT_TRUE(ChooseTrayMenuEntry(QStringLiteral("Restaurar")));
+    ASSERT_TRUE(PollUntil(MainWindowShowing));
+    // GNOME keeps the indicator about 4 s after the cast's end.
+    EXPECT_TRUE(PollUntil([] { return SharingIndicatorShown() == std::optional(false); }))
+        << "the cast stayed open with the window shown; the program said:\n" << program.Output();
+    EXPECT_TRUE(program.Running());
+}
+
+// Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken. In the tray
+// with no timer the kept grant opens no cast: the indicator never shows, and a shot asked with
+// `pictavan --shot` goes through the Screenshot portal, without the indicator, its file removed.
+TEST(ProgramOnGnome, WithoutTheTimerTheKeptCastStaysClosedAndAShotGoesThroughTheScreenshotPortal) {
+    ASSERT_EQ(SharingIndicatorShown(), std::optional(false)) << "the indicator shows before the program runs";
+    wayland_rig::BusWatch screenshots({QStringLiteral("interface='org.freedesktop.portal.Screenshot'")});
+    ASSERT_TRUE(screenshots.Listening());
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue") +
+                          "PermissaoCaptura=" + QByteArray(kCastToken) + "\r\n");
+    program.Start();
+    bool indicatorSeen = false;
+    const auto watch = [&] {
+        indicatorSeen = indicatorSeen || SharingIndicatorShown().value_or(false);
+        return false;
+    };
+    ASSERT_TRUE(PollUntil([&] { return !watch() && TrayIconRect().has_value(); })) << program.Output();
+    PollUntil(watch, std::chrono::milliseconds(2000));  // a cast opened at the start would show by now
+    ASSERT_EQ(program.RunAgain({QStringLiteral("--shot")}), 0) << program.Output();
+    QImage shot;
+    ASSERT_TRUE(PollUntil([&] {
+        watch();
+        return QFile::exists(program.Folder() + QStringLiteral("shot0000.BMP"));
+    })) << program.Output();
+    shot = program.WaitForShot(QStringLiteral("shot0000.BMP")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(shot.size(), QSize(1920, 1080));
+    EXPECT_EQ(IndicatorPixels(shot), 0) << "the shot holds the indicator";
+    EXPECT_TRUE(screenshots.Output().contains("member=Screenshot")) << "the shot did not go through the Screenshot portal";
+    EXPECT_TRUE(PollUntil([] { return PortalFiles().isEmpty(); })) << "left behind: " << PortalFiles().join(' ').toStdString();
+    EXPECT_FALSE(indicatorSeen) << "a cast was open without the timer; the program said:\n" << program.Output();
+    EXPECT_TRUE(program.Running());
 }
 
 }  // namespace

@@ -6,8 +6,8 @@
 #   Shell.Screenshot open to the tests) and hides the overview, and xdg-desktop-portal with
 #   its gnome and gtk backends, started by the bus.
 #
-#   with-gnome.sh [--app-id ID] [--bind-print] [--free-print] [--grant-screenshot] [--no-tray]
-#                 [--] COMMAND [ARG...]
+#   with-gnome.sh [--app-id ID] [--bind-print] [--free-print] [--grant-screenshot]
+#                 [--grant-screencast TOKEN] [--no-tray] [--] COMMAND [ARG...]
 #
 #   --app-id ID          the application id the presets are for (org.example.pictavan); a
 #                        desktop entry of that id is installed, as the portal registers only
@@ -16,6 +16,9 @@
 #                        the user accepted GNOME Settings' "Add Keyboard Shortcuts" dialog
 #   --free-print         GNOME's own screenshot UI without Print (show-screenshot-ui [])
 #   --grant-screenshot   the Screenshot portal's permission for ID already given
+#   --grant-screencast TOKEN
+#                        a ScreenCast grant of the monitor for ID kept under TOKEN (a UUID), as
+#                        after the user shared the screen once with persist_mode=2
 #   --no-tray            no AppIndicator extension: no StatusNotifierItem host
 #
 # Exits with 77 (skipped) where GNOME Shell 48 or newer is not installed. Started as root
@@ -32,7 +35,7 @@
 set -uo pipefail
 
 usage() {
-  echo "usage: $(basename "$0") [--app-id ID] [--bind-print] [--free-print] [--grant-screenshot] [--no-tray] [--] COMMAND [ARG...]" >&2
+  echo "usage: $(basename "$0") [--app-id ID] [--bind-print] [--free-print] [--grant-screenshot] [--grant-screencast TOKEN] [--no-tray] [--] COMMAND [ARG...]" >&2
   exit 2
 }
 
@@ -104,6 +107,7 @@ app_id=org.example.pictavan
 bind_print=0
 free_print=0
 grant_screenshot=0
+grant_screencast=
 want_tray=1
 while (($#)); do
   case "$1" in
@@ -111,6 +115,7 @@ while (($#)); do
     --bind-print) bind_print=1; shift ;;
     --free-print) free_print=1; shift ;;
     --grant-screenshot) grant_screenshot=1; shift ;;
+    --grant-screencast) [[ -n ${2:-} ]] || usage; grant_screencast=$2; shift 2 ;;
     --no-tray) want_tray=0; shift ;;
     --) shift; break ;;
     -*) usage ;;
@@ -252,6 +257,21 @@ if ((grant_screenshot)); then
     --object-path /org/freedesktop/impl/portal/PermissionStore \
     --method org.freedesktop.impl.portal.PermissionStore.SetPermission screenshot true screenshot "$app_id" "['yes']" \
     >/dev/null || fail "the Screenshot permission could not be preset"
+fi
+# The portal keeps a grant as the permission store's "screencast" entry of its token: the
+# program's id answered "yes", and the backend's restore data, which xdg-desktop-portal-gnome
+# reads as ("GNOME", 1, <(created, last used, [(stream, 1 = monitor, <vendor:product:serial>)])>).
+if [[ -n $grant_screencast ]]; then
+  monitor=$(gdbus call --session --dest org.gnome.Mutter.DisplayConfig --object-path /org/gnome/Mutter/DisplayConfig \
+    --method org.gnome.Mutter.DisplayConfig.GetCurrentState |
+    sed -n "s/^(uint32 [0-9]*, \[(('[^']*', '\([^']*\)', '\([^']*\)', '\([^']*\)').*/\1:\2:\3/p")
+  [[ -n $monitor ]] || fail "no monitor to preset the ScreenCast grant for"
+  now=$(($(date +%s) * 1000000))
+  gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore \
+    --object-path /org/freedesktop/impl/portal/PermissionStore \
+    --method org.freedesktop.impl.portal.PermissionStore.Set screencast true "$grant_screencast" \
+    "{'$app_id': ['yes']}" "<('GNOME', uint32 1, <(int64 $now, int64 $now, [(uint32 0, uint32 1, <'$monitor'>)])>)>" \
+    >/dev/null || fail "the ScreenCast grant could not be preset"
 fi
 
 # The command keeps our standard input; it runs in the background so that a signal to the

@@ -1,14 +1,12 @@
 #include "gnome_screenshot_grant.h"
 
+#include "focused_window.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
-#include <QGuiApplication>
 #include <QMap>
 #include <QStringList>
-#include <QWindow>
-
-#include <memory>
 
 GnomeScreenshotGrant::GnomeScreenshotGrant(QString applicationId) : applicationId_(std::move(applicationId)) {}
 
@@ -31,16 +29,7 @@ void GnomeScreenshotGrant::AskWhileFocused(ScreenshotPortal& portal, std::functi
         return;
     }
     asked_ = true;
-    auto ask = [&portal, then = std::move(then)] { portal.Take([then](const DesktopPicture&) { then(); }); };
-    if (QGuiApplication::focusWindow()) {
-        ask();
-        return;
-    }
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    *connection = connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-                          [connection, ask = std::move(ask)](QWindow* window) {
-                              if (!window) return;
-                              disconnect(*connection);
-                              ask();
-                          });
+    WhenAWindowOfOursHasTheFocus(this, [&portal, then = std::move(then)] {
+        portal.Take([then](const DesktopPicture&) { then(); });
+    });
 }

@@ -47,13 +47,38 @@ void ScreenCastShots::Prepare(const UnattendedPictures& wanted) {
     if (refused_ || otherMonitor_) return;
     if (opening_ && !modeChanged) return;
     if (frames_ && streamPointer_ == pointerWanted_) return;
+    // Idle, only a first grant is worth a session now; the kept one waits to be expected.
+    if (Idle() && !token_.empty()) {
+        if (frames_) Drop();
+        return;
+    }
     Open(true);
+}
+
+void ScreenCastShots::CloseWhileNotExpected() { closeWhileNotExpected_ = true; }
+
+void ScreenCastShots::SetExpected(bool expected) {
+    expected_ = expected;
+    if (!closeWhileNotExpected_ || !portal_) return;
+    if (!expected) {
+        // A first grant being asked for is left to its dialog: its session closes once granted.
+        if (frames_ || (opening_ && !askingFirstGrant_)) {
+            Log(QStringLiteral("closed until timed shots are expected"));
+            opening_ = false;
+            Drop();
+        }
+        return;
+    }
+    // Never a dialog here: without a kept grant the shots take their pictures another way.
+    if (frames_ || opening_ || refused_ || otherMonitor_ || token_.empty()) return;
+    Open(false);
 }
 
 void ScreenCastShots::Open(bool mayAsk) {
     frames_.reset();  // the session it streams from ends now
     opening_ = true;
     const bool withToken = !token_.empty();
+    askingFirstGrant_ = !withToken;
     const bool pointer = pointerWanted_;
     portal_->Open({.restoreToken = QString::fromStdString(token_), .includePointer = pointer},
                   [this, mayAsk, withToken, pointer](ScreenCastPortal::Stream stream) {
@@ -105,6 +130,11 @@ void ScreenCastShots::Opened(bool mayAsk, bool withToken, bool pointer, int pipe
         token_ = restoreToken.toStdString();
         if (keep_) keep_(token_);
     }
+    // A first grant while no shots are expected: the token is what was wanted of it.
+    if (Idle()) {
+        Log(QStringLiteral("granted; closed until timed shots are expected"));
+        Drop();
+    }
 }
 
 void ScreenCastShots::Drop() {
@@ -126,6 +156,7 @@ void ScreenCastShots::ScreenChanged() {
 }
 
 StreamFrame ScreenCastShots::Take(bool pointer) {
+    if (Idle()) return {};
     if (!frames_) {
         ReopenQuietly();
         return {};

@@ -41,6 +41,15 @@ public:
     // first call brings the kept token; `keep` hears every new one.
     void Prepare(const UnattendedPictures& wanted);
 
+    // From now on the session is open only while unattended shots are expected (where the
+    // desktop marks every frame as shared): the first grant is still asked for at Prepare,
+    // and its session closed at once when none are expected; later sessions restore with the
+    // kept token, never with a dialog. Meanwhile Take gives nothing.
+    void CloseWhileNotExpected();
+    void SetExpected(bool expected);
+    // The kept token, once Prepare has brought it or a session has given a new one.
+    bool HasToken() const { return !token_.empty(); }
+
     // The screen has just changed (a window of ours went away): the next shot waits, within
     // the bound, for a frame that shows it.
     void ScreenChanged();
@@ -55,6 +64,7 @@ private:
     void OpenFailed(bool mayAsk, bool withToken, bool refused);
     void OtherMonitor(int pipeWireFd);
     void Drop();
+    bool Idle() const { return closeWhileNotExpected_ && !expected_; }
     void ReopenQuietly();
 
     std::unique_ptr<ScreenCastPortal> portal_;
@@ -62,11 +72,14 @@ private:
     bool streamPointer_ = false;  // the mode of the open stream
     bool pointerWanted_ = false;
     bool opening_ = false;
+    bool askingFirstGrant_ = false;  // the opening under way has no token: the user is asked
     bool refused_ = false;        // the user said no: not asked again in this run
     bool otherMonitor_ = false;   // the session showed another monitor: not opened again in this run
     bool askedAgain_ = false;     // a kept token that did not restore is dropped once
     bool mayReopen_ = false;      // one quiet reopen (with the token) after a lost session
     bool tokenLoaded_ = false;
+    bool closeWhileNotExpected_ = false;
+    bool expected_ = false;
     std::string token_;
     std::function<void(const std::string&)> keep_;
     std::uint64_t changedAt_ = 0;  // frames seen when the screen last changed
