@@ -26,7 +26,7 @@
 set -uo pipefail
 here=$(dirname "$(realpath "$0")")
 source "$here/../rig_processes.sh"
-source "$here/../release/debian_mirror.sh"
+source "$here/../release/minimal_debian.sh"
 source "$here/../install/checks.sh"
 timeout_ms=60000
 
@@ -49,7 +49,6 @@ fi
 probe=$(command -v "${PICTAVAN_PRINT_GRAB_PROBE:-print_grab_probe}") || { echo "no print_grab_probe" >&2; exit 2; }
 codename=bookworm
 background=2D5F8A
-mirror=$(debian_mirror)
 
 out=$(new_scratch cinnamon)
 root=$out/root
@@ -67,33 +66,17 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 143' TERM INT
 step() { echo "$(date +%T) $*"; }
-run_logged() {
-  local log=$out/$1.log
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; return 1; }
-}
-in_root() {
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
-}
+in_root() { in_chroot "$root" "$@"; }
+log_folder=$out
 seconds_since() { echo "$((($(now_ms) - $1) / 1000))"; }
 
 # 1. The base system, from the cached downloads when there are some.
 started=$(now_ms)
-cache=$build/debootstrap/$codename-minbase.tgz
-if [[ ! -s $cache ]]; then
-  step "downloading a minbase $codename into $cache"
-  mkdir -p "$(dirname "$cache")"
-  run_logged tarball debootstrap --variant=minbase --make-tarball="$cache.part" "$codename" "$out/tarball" "$mirror" ||
-    { fail "debootstrap could not download $codename"; finish; }
-  mv "$cache.part" "$cache"
-fi
-run_logged unpack debootstrap --variant=minbase --unpack-tarball="$cache" "$codename" "$root" "$mirror" ||
-  { fail "debootstrap could not make the base system"; finish; }
+minimal_debian "$codename" "$root" "$build/debootstrap" || { fail "debootstrap could not make $codename"; finish; }
 step "base system unpacked in $(seconds_since "$started") s"
 
 # 2. The desktop: Cinnamon's core without recommends, and the session bus it is started on.
 installing=$(now_ms)
-cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc" || { fail "cannot mount /proc in the new root"; finish; }
 run_logged apt-update in_root apt-get update -q || { fail "apt-get update failed in the new root"; finish; }
 run_logged apt-install in_root apt-get install -y -q --no-install-recommends cinnamon-core dbus dbus-x11 ||

@@ -12,9 +12,7 @@ set -uo pipefail
 build=$1
 version=$2
 codename=${3:-$(. /etc/os-release && echo "$VERSION_CODENAME")}
-source "$(dirname "$0")/../release/debian_mirror.sh"
-mirror=$(debian_mirror)
-
+source "$(dirname "$0")/../release/minimal_debian.sh"
 source "$(dirname "$0")/checks.sh"
 timeout_ms=30000
 source "$(dirname "$0")/../rig_processes.sh"
@@ -34,34 +32,17 @@ cleanup() {
 }
 trap cleanup EXIT
 step() { echo "$(date +%T) $*"; }
-# A step's log is shown only when it fails.
-run_logged() {
-  local log=$out/$1.log
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 40 "$log" >&2; return 1; }
-}
-in_root() {
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
-}
+in_root() { in_chroot "$root" "$@"; }
+log_folder=$out
 
 # 1. The base system, from the cached downloads when there are some.
-cache=$build/debootstrap/$codename-minbase.tgz
-if [[ ! -s $cache ]]; then
-  step "downloading a minbase $codename into $cache"
-  mkdir -p "$(dirname "$cache")"
-  run_logged tarball debootstrap --variant=minbase --make-tarball="$cache.part" "$codename" "$out/tarball" "$mirror" ||
-    { fail "debootstrap could not download $codename"; finish; }
-  mv "$cache.part" "$cache"
-fi
-step "unpacking the base system"
-run_logged unpack debootstrap --variant=minbase --unpack-tarball="$cache" "$codename" "$root" "$mirror" ||
-  { fail "debootstrap could not make the base system"; finish; }
+step "making the base system"
+minimal_debian "$codename" "$root" "$build/debootstrap" || { fail "debootstrap could not make $codename"; finish; }
 
 # 2. The package, installed with apt as a user would.
 step "making the package"
 deb=$(make_package "$build" "$out" "$version") || exit 1
 cp "$deb" "$root/tmp/"
-cp /etc/resolv.conf "$root/etc/resolv.conf"
 mount -t proc proc "$root/proc" || { fail "cannot mount /proc in the new root"; finish; }
 step "apt-get install ./$(basename "$deb")"
 run_logged apt-update in_root apt-get update -q || { fail "apt-get update failed in the new root"; finish; }

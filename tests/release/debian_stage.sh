@@ -12,7 +12,7 @@ codename=$1
 build=$2
 labels=$3
 source_tree=$(cd "$(dirname "$0")/../.." && pwd)
-source "$(dirname "$0")/debian_mirror.sh"
+source "$(dirname "$0")/minimal_debian.sh"
 
 if [[ $(id -u) != 0 ]]; then
   exec sudo --preserve-env=CI,PICTAVAN_DEBIAN_MIRROR bash "$0" "$@"
@@ -22,8 +22,7 @@ mkdir -p "$build/debootstrap" "$build/release-$codename"
 build=$(cd "$build" && pwd)
 folder=$build/release-$codename
 root=$folder/root
-tarball=$build/debootstrap/$codename-minbase.tgz
-mirror=$(debian_mirror)
+log_folder=$folder
 step() { echo "$(date +%T) [$codename] $*"; }
 
 mounts=(proc sys dev/pts dev/ptmx dev/shm)
@@ -35,26 +34,12 @@ unmount_all() {
 }
 trap unmount_all EXIT
 
-# A step's log is shown only when it fails.
-run_logged() {
-  local log=$folder/$1.log
-  shift
-  "$@" >"$log" 2>&1 || { tail -n 60 "$log" >&2; echo "[$codename] failed: $*" >&2; return 1; }
-}
-
 # 1. The base system: from the kept tree, else from the kept downloads, else the mirror.
 if [[ ! -x $root/usr/bin/apt-get ]]; then
   unmount_all
   rm -rf "$root"
-  if [[ ! -s $tarball ]]; then
-    step "downloading a minbase $codename from $mirror"
-    rm -rf "$folder/download"
-    run_logged download debootstrap --variant=minbase --make-tarball="$tarball.part" "$codename" "$folder/download" "$mirror"
-    rm -rf "$folder/download"
-    mv "$tarball.part" "$tarball"
-  fi
   step "making the base system"
-  run_logged unpack debootstrap --variant=minbase --unpack-tarball="$tarball" "$codename" "$root" "$mirror"
+  minimal_debian "$codename" "$root" "$build/debootstrap"
   # Packages installed there start no services.
   printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
   chmod 755 "$root/usr/sbin/policy-rc.d"
@@ -90,10 +75,7 @@ for kept in "$build"/debootstrap/*-minbase.tgz; do
   [[ -s $kept ]] && cp -u "$kept" "$root/work/src/build/debootstrap/"
 done
 
-in_root() {
-  chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    DEBIAN_FRONTEND=noninteractive ${CI:+CI=$CI} ${PICTAVAN_DEBIAN_MIRROR:+PICTAVAN_DEBIAN_MIRROR=$mirror} "$@"
-}
+in_root() { in_chroot "$root" "$@"; }
 
 # 4. Inside: the packages, the build, the tests.
 step "installing the packages (scripts/install-deps.sh test)"
