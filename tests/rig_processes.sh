@@ -79,3 +79,28 @@ stop_rig() {
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_process "${pids[i]}"; done
   for pid in $(processes_with_runtime_dir "$runtime_dir"); do stop_process "$pid"; done
 }
+
+# open_rig NAME [RUNTIME]: the rig's private folder in $rig_dir (0700), $started for the PIDs it
+# starts, fail() naming the rig's script, and the traps that end it: at the end every process
+# started, and every one that has the runtime folder $rig_dir/RUNTIME (default "runtime"; empty
+# for $rig_dir itself) in its environment, is stopped, and $rig_dir is removed, with
+# $rig_also_remove when that is set.
+open_rig() {
+  rig_dir=$(mktemp -d "${TMPDIR:-/tmp}/pictavan-$1.XXXXXX") || exit 1
+  chmod 700 "$rig_dir"
+  local below=${2-runtime}
+  rig_runtime=$rig_dir${below:+/$below}
+  started=()
+  fail() {
+    echo "$(basename "$0" .sh): $*" >&2
+    exit 1
+  }
+  trap close_rig EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
+close_rig() {
+  stop_rig "$rig_runtime" "${started[@]}"
+  rm -rf "$rig_dir" ${rig_also_remove:+"$rig_also_remove"}
+}

@@ -77,22 +77,8 @@ done
 timeout_ms=${PICTAVAN_RIG_TIMEOUT_MS:-10000}
 selection_owner=${PICTAVAN_SELECTION_OWNER:-selection_owner}
 
-rig_dir=$(mktemp -d "${TMPDIR:-/tmp}/pictavan-rig.XXXXXX") || exit 1
-chmod 700 "$rig_dir"
-started=()  # PIDs in the order they were started
-
-fail() {
-  echo "with-rig: $*" >&2
-  exit 1
-}
-
-teardown() {
-  stop_rig "$rig_dir" "${started[@]}"
-  rm -rf "$rig_dir"
-}
-trap teardown EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+# The rig's folder is the runtime folder too.
+open_rig rig ""
 
 selection_owned() { "$selection_owner" "$1" 100 >/dev/null 2>&1; }
 root_has_property() { xprop -root "$1" 2>/dev/null | grep -q '# 0x'; }

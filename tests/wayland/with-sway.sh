@@ -98,23 +98,9 @@ done
 (($#)) || usage
 
 timeout_ms=${PICTAVAN_RIG_TIMEOUT_MS:-20000}
-rig_dir=$(mktemp -d "${TMPDIR:-/tmp}/pictavan-sway.XXXXXX") || exit 1
-chmod 700 "$rig_dir"
-started=()  # PIDs in the order they were started
-
-fail() {
-  echo "with-sway: $*" >&2
-  exit 1
-}
 source "$(dirname "$(realpath "${BASH_SOURCE[0]}")")/../rig_processes.sh"
-
-teardown() {
-  stop_rig "$rig_dir/runtime" "${started[@]}"
-  rm -rf "$rig_dir" ${rig_copy:+"$rig_copy"}
-}
-trap teardown EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+rig_also_remove=$rig_copy
+open_rig sway
 
 swaybg_runs() {
   local pid

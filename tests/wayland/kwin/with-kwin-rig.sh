@@ -38,22 +38,7 @@ done
 (($#)) || usage
 
 timeout_ms=${PICTAVAN_RIG_TIMEOUT_MS:-20000}
-rig_dir=$(mktemp -d "${TMPDIR:-/tmp}/pictavan-kwin.XXXXXX") || exit 1
-chmod 700 "$rig_dir"
-started=()  # PIDs in the order they were started
-
-fail() {
-  echo "with-kwin-rig: $*" >&2
-  exit 1
-}
-
-teardown() {
-  stop_rig "$rig_dir/runtime" "${started[@]}"
-  rm -rf "$rig_dir"
-}
-trap teardown EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+open_rig kwin
 
 export HOME=$rig_dir/home
 export XDG_RUNTIME_DIR=$rig_dir/runtime
