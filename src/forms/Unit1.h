@@ -178,6 +178,8 @@ private:
     bool HasFocusNow();
     // Returns once a hidden window is gone from the screen (IWindowSystem::WaitUntilHidden).
     void WaitUntilGone(const QWidget& window);
+    // IWindowSystem::SetSeeThrough for this window.
+    void SetSeeThrough(bool seeThrough);
     // The pointer's picture where it goes in the shot of `source`; nothing when it is outside.
     static std::optional<PlacedImage> PointerOverlay(const TPoint& cursor, const TRect& source);
     // Saves the shot bitmap; `rowsReady`: its rows are still being copied, so many are done.

@@ -125,6 +125,7 @@ void TForm1::SalvaTela() {
         // The window comes back without the focus unless it had it: the user goes on typing
         // where they were.
         focusedBeforeShot_ = HasFocusNow();
+        SetSeeThrough(true);
         hide();
         WaitUntilGone(*this);
         DesktopCanvas->Sleep(kHideDelayMs);
@@ -267,10 +268,15 @@ void TForm1::EndShot() {
     if (services_.hotKey) services_.hotKey->DiscardPendingPresses();
     ShotReady = true;
     if (InTray) return;
+    SetSeeThrough(false);
     if (focusedBeforeShot_)
         show();
     else
         ShowWithoutActivating(*this);
+}
+
+void TForm1::SetSeeThrough(bool seeThrough) {
+    if (services_.windows && internalWinId()) services_.windows->SetSeeThrough(internalWinId(), seeThrough);
 }
 
 bool TForm1::HasFocusNow() {

@@ -29,6 +29,15 @@ public:
     // it back from minimised by itself.
     virtual void MarkMapsNormal(WId window) = 0;
 
+    // Around a shot's hide: `window` is made see-through right before it is hidden, so that a
+    // compositing manager that animates a hidden window out (a fade) has nothing of it left to
+    // show, and opaque again right before it is shown. Nothing where the desktop has no such
+    // notion.
+    virtual void SetSeeThrough(WId window, bool seeThrough) {
+        (void)window;
+        (void)seeThrough;
+    }
+
     // Does `window` have the keyboard focus right now, as the desktop tells it? Nothing where
     // the desktop does not tell; the toolkit's own idea then has to do, which comes a moment
     // behind a change of focus.

@@ -27,6 +27,11 @@ void WaitUntilWindowHidden(WId window, std::chrono::milliseconds bound = kHideBo
 // again.
 void MarkWindowMapsNormal(WId window);
 
+// Makes `window` fully transparent under a compositing manager (_NET_WM_WINDOW_OPACITY 0),
+// or opaque again (the property removed). Muffin, for one, then hides it at once, with no
+// fade-out that a shot could catch.
+void SetWindowSeeThrough(WId window, bool seeThrough);
+
 // Whether the X server's input focus is on `window` or inside it, now (a round trip); nothing
 // when the server cannot be asked.
 std::optional<bool> WindowHasInputFocus(WId window);

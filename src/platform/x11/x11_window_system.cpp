@@ -10,4 +10,6 @@ void X11WindowSystem::WaitUntilHidden(WId window) { WaitUntilWindowHidden(window
 
 void X11WindowSystem::MarkMapsNormal(WId window) { MarkWindowMapsNormal(window); }
 
+void X11WindowSystem::SetSeeThrough(WId window, bool seeThrough) { SetWindowSeeThrough(window, seeThrough); }
+
 std::optional<bool> X11WindowSystem::HasKeyboardFocus(WId window) { return WindowHasInputFocus(window); }

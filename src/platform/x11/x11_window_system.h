@@ -10,6 +10,7 @@ public:
     bool PlacesWindows() override { return true; }
     void WaitUntilHidden(WId window) override;
     void MarkMapsNormal(WId window) override;
+    void SetSeeThrough(WId window, bool seeThrough) override;
     std::optional<bool> HasKeyboardFocus(WId window) override;
     bool ReportsMinimised() override { return true; }
 };
