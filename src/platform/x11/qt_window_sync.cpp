@@ -125,16 +125,20 @@ void MarkWindowMapsNormal(WId window) {
 void SetWindowSeeThrough(WId window, bool seeThrough) {
     xcb_connection_t* connection = ToolkitConnection();
     if (!connection || !window) return;
-    static constexpr char kName[] = "_NET_WM_WINDOW_OPACITY";
-    const auto atom = TakeReply<xcb_intern_atom_reply_t>(
-        connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), xcb_intern_atom_reply);
-    if (!atom) return;
+    // Asked of the server once: every shot with the window shown comes here twice.
+    static const xcb_atom_t opacity = [connection] {
+        static constexpr char kName[] = "_NET_WM_WINDOW_OPACITY";
+        const auto atom = TakeReply<xcb_intern_atom_reply_t>(
+            connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), xcb_intern_atom_reply);
+        return atom ? atom->atom : xcb_atom_t(XCB_NONE);
+    }();
+    if (opacity == XCB_NONE) return;
     const auto id = xcb_window_t(window);
     if (seeThrough) {
         const std::uint32_t transparent = 0;
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom->atom, XCB_ATOM_CARDINAL, 32, 1, &transparent);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, opacity, XCB_ATOM_CARDINAL, 32, 1, &transparent);
     } else {
-        xcb_delete_property(connection, id, atom->atom);
+        xcb_delete_property(connection, id, opacity);
     }
     xcb_flush(connection);
 }
