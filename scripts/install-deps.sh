@@ -32,8 +32,9 @@ TEST_PACKAGES=(
   xcompmgr
   # checks of the installed files and of the Debian package
   desktop-file-utils appstream man-db lintian
-  # minimal Debian systems to install the package into, and the Debian 13 stage's own
-  debootstrap
+  # minimal Debian systems to install the package into, and the Debian 13 stage's own; the
+  # desktop rigs keep their installed systems packed with zstd
+  debootstrap zstd
   # the sway test rig: headless sway with its tray host and background, the wlr and gtk
   # portal backends, the compositor's own grab and key presses, PipeWire
   sway swaybg grim wtype xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk

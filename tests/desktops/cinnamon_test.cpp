@@ -1,8 +1,10 @@
 // The program on a Cinnamon session (with-cinnamon.sh): muffin composites and fades hidden
 // windows out, and Cinnamon's settings daemon binds Print to the desktop's screenshot tool.
-// CinnamonSession.* run with the session up before the program; CinnamonLogin.* start it
-// themselves, after what must hold Print first, as autostart entries do at login.
+// CinnamonSession.* and CinnamonRecipes.* run with the session up before the program;
+// CinnamonLogin.* start it themselves, after what must hold Print first, as autostart entries
+// do at login.
 #include "decoded_shot.h"
+#include "desktop_session.h"
 #include "desktop_watch.h"
 #include "program_under_test.h"
 #include "x11/x11_test_support.h"
@@ -10,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -19,23 +19,6 @@ namespace e2e {
 namespace {
 
 const char* kSettings = "[PosWin]\nX=600\nY=300\n[Flags]\nBMP256=0\nBMPTrue=1\nGIF=0\nJPG=0\n[Config]\nFull=1\n";
-
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-// How many times the desktop's own screenshot tool has run.
-int DesktopScreenshots() {
-    std::ifstream log(Environment("PICTAVAN_DESKTOP_SCREENSHOT_LOG"));
-    int lines = 0;
-    for (std::string line; std::getline(log, line);) ++lines;
-    return lines;
-}
-
-std::string Probe(const std::string& mode) {
-    return RunTool({PICTAVAN_PRINT_GRAB_PROBE, mode}).output;
-}
 
 // A press goes to the desktop's tool or to our shot within this time.
 constexpr Milliseconds kPressSettles = 3s;
@@ -78,7 +61,7 @@ TEST(CinnamonSession, StartedAfterTheDesktopTheProgramTakesPrint) {
 // the window's frame may be anything but the plain background.
 TEST(CinnamonSession, ShotsWithTheWindowShownNeverHoldIt) {
     constexpr int kShots = 8;
-    const std::uint32_t background = std::uint32_t(std::stoul(Environment("PICTAVAN_CINNAMON_BACKGROUND"), nullptr, 16));
+    const std::uint32_t background = std::uint32_t(std::stoul(Environment("PICTAVAN_DESKTOP_BACKGROUND"), nullptr, 16));
     TestDisplay display;
     ProgramUnderTest program;
     program.WriteSettings(kSettings);
@@ -107,6 +90,20 @@ TEST(CinnamonSession, ShotsWithTheWindowShownNeverHoldIt) {
     std::printf("%d of %d shots held the window\n", holding, kShots);
 }
 
+// The README's commands for Cinnamon. Our program holds Print on Cinnamon however the two
+// start (see above), so freeing it only has to leave it ours, and the binding, a newer XInput2
+// grab of Cinnamon's, still loses the press to our core grab while the program runs.
+const DesktopRecipes kCinnamon{
+    "Cinnamon", "xi2",
+    "gsettings reset org.cinnamon.desktop.keybindings.media-keys screenshot && "
+    "gsettings reset org.cinnamon.desktop.keybindings custom-list && gsettings reset-recursively "
+    "org.cinnamon.desktop.keybindings.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/custom0/",
+    true, true};
+
+TEST(CinnamonRecipes, FreeingPrintLeavesItToTheProgram) { ExpectFreeingPrintGivesItToTheProgram(kCinnamon); }
+
+TEST(CinnamonRecipes, PrintBoundToTheShotCommandRunsIt) { ExpectBindingPrintRunsTheShotCommand(kCinnamon); }
+
 // At login our program starts before the desktop takes its keys; a real Print must still make
 // our shot, and not the desktop's.
 TEST(CinnamonLogin, StartedBeforeTheDesktopTheProgramKeepsPrint) {
@@ -114,7 +111,7 @@ TEST(CinnamonLogin, StartedBeforeTheDesktopTheProgramKeepsPrint) {
     program.WriteSettings(kSettings);
     ProgramProcess& process = program.Start();
     ASSERT_TRUE(process.WaitForMainWindow()) << process.Stderr();
-    ASSERT_EQ(RunTool({Environment("PICTAVAN_CINNAMON_START")}).status, 0);
+    ASSERT_EQ(RunTool({Environment("PICTAVAN_DESKTOP_START")}).status, 0);
     PressKey("Print");
     const bool shot = WaitForCompleteFile(program.Folder() + "shot0000.BMP", kPressSettles);
     EXPECT_TRUE(shot) << "no shot of ours; the desktop's tool ran " << DesktopScreenshots() << " time(s); the program "
