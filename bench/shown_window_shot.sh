@@ -3,7 +3,7 @@
 # out (the rig's xcompmgr, 20 steps of 10 ms), beside the same shot on the plain rig (openbox
 # alone): Print to a closed BMP True file, the median of ten presses on each rig, run one after
 # the other in this run. Printed as the ratio of the two and as the compositor's extra time
-# beside the fade's own length. Not part of the test command: run it by hand after a build.
+# beside the fade's own length. scripts/bench.sh runs it; by hand, after a build:
 #
 #   bench/shown_window_shot.sh [--build DIR]
 set -uo pipefail

@@ -12,7 +12,7 @@ repetitions="${1:-3}"
 build=build
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target bench_imaging bench_gif bench_jpeg bench_shot bench_hotkey_latency \
-  bench_x11_grab selection_owner bench_wayland_shot known_background
+  bench_x11_grab selection_owner bench_wayland_shot known_background pictavan
 bin="$build/bin"
 export PICTAVAN_SELECTION_OWNER="$bin/selection_owner"
 rig=tests/e2e/with-rig.sh
@@ -32,6 +32,8 @@ section "Print to closed file, in the tray"
 "$rig" "$bin/bench_hotkey_latency"
 section "Print to closed file, in the tray, busy screen"
 PICTAVAN_BENCH_SCREEN=busy "$rig" "$bin/bench_hotkey_latency"
+section "Print with the main window shown, fading compositor beside openbox"
+bench/shown_window_shot.sh --build "$build"
 
 section "pictavan --shot to closed file on Wayland (sway rig)"
 PICTAVAN_PROGRAM=$bin/pictavan flock /tmp/wayland-rig.lock tests/wayland/with-sway.sh \
