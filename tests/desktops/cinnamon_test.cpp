@@ -94,7 +94,7 @@ TEST(CinnamonSession, ShotsWithTheWindowShownNeverHoldIt) {
 // start (see above), so freeing it only has to leave it ours, and the binding, a newer XInput2
 // grab of Cinnamon's, still loses the press to our core grab while the program runs.
 const DesktopRecipes kCinnamon{
-    "Cinnamon", "xi2",
+    DesktopEnvironment::Cinnamon, "Cinnamon", "xi2",
     "gsettings reset org.cinnamon.desktop.keybindings.media-keys screenshot && "
     "gsettings reset org.cinnamon.desktop.keybindings custom-list && gsettings reset-recursively "
     "org.cinnamon.desktop.keybindings.custom-keybinding:/org/cinnamon/desktop/keybindings/custom-keybindings/custom0/",

@@ -1,5 +1,7 @@
 #include "desktop_session.h"
 
+#include "forms/print_key_notice.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -105,17 +107,28 @@ void ExpectTheDesktopHoldsPrint(const DesktopRecipes& desktop) {
 }
 
 void ExpectFreeingPrintGivesItToTheProgram(const DesktopRecipes& desktop) {
+    const std::string notice = PrintKeyHeldNotice(desktop.environment);
+    for (const std::string& command : ReadmeCommands(kFreeingPrint, desktop.readmeName))
+        EXPECT_NE(notice.find(command), std::string::npos) << "the notice does not give " << command << ":\n" << notice;
+
     ExpectTheDesktopHoldsPrint(desktop);
     ProgramUnderTest program;
     program.WriteSettings(kSettings);
     ProgramProcess& process = program.Start();
     ASSERT_TRUE(process.WaitForMainWindow()) << process.Stderr();
+    if (!desktop.programKeepsPrint) {
+        const std::optional<WindowId> box = process.WaitForWindow("Informação");
+        ASSERT_TRUE(box) << "no notice of the key held by the desktop; the program said:\n" << process.Stderr();
+        PressKeyIn(*box, "Return");
+        EXPECT_TRUE(process.WaitForWindowGone(*box));
+    }
     const int desktopShots = DesktopScreenshots();
 
     RunReadmeCommands(kFreeingPrint, desktop);
     // Until the desktop has let go, a press would still be its own. Where the program grabs the
     // same way, it may take the key before the desktop's free grab is seen here.
-    PollUntil([&] { return DesktopGrab(desktop, "free"); }, kDesktopLetsGo);
+    const bool seenFree = PollUntil([&] { return DesktopGrab(desktop, "free"); }, kDesktopLetsGo);
+    if (desktop.programKeepsPrint) EXPECT_TRUE(seenFree) << "the desktop still holds Print";
     EXPECT_TRUE(PressPrintUntilWritten(program.Folder() + "shot0000.BMP")) << process.Stderr();
     EXPECT_EQ(DesktopScreenshots(), desktopShots) << "the desktop's screenshot tool ran";
     EXPECT_TRUE(process.Running()) << process.Stderr();

@@ -4,6 +4,7 @@
 // as test bodies each desktop's tests run with their own recipe.
 #pragma once
 
+#include "platform/desktop_environment.h"
 #include "program_under_test.h"
 
 #include <string>
@@ -31,6 +32,7 @@ inline const char* const kBindingPrint = "To bind Print to `pictavan --shot` ins
 
 // One desktop as its tests see it.
 struct DesktopRecipes {
+    DesktopEnvironment environment;
     std::string readmeName;      // its bullet in README.md's lists
     std::string grabKind;        // "core" or "xi2": how the desktop grabs Print
     std::string resetLine;       // gives the settings the recipes change their defaults back
@@ -41,8 +43,9 @@ struct DesktopRecipes {
 // The desktop holds Print as it comes (its settings reset; none of our programs runs).
 void ExpectTheDesktopHoldsPrint(const DesktopRecipes& desktop);
 
-// The running program, refused Print, takes it once the README's freeing commands have run:
-// a real Print writes our shot and the desktop's tool does not run.
+// The running program, refused Print, tells how to free it with the README's own commands and
+// takes the key once they have run: a real Print writes our shot and the desktop's tool does
+// not run. Where the program keeps Print, the commands still make the desktop let go.
 void ExpectFreeingPrintGivesItToTheProgram(const DesktopRecipes& desktop);
 
 // With the program running, after the README's binding commands a real Print writes one shot

@@ -9,7 +9,7 @@ namespace e2e {
 namespace {
 
 const DesktopRecipes kMate{
-    "MATE", "core",
+    DesktopEnvironment::Mate, "MATE", "core",
     "gsettings reset org.mate.Marco.global-keybindings run-command-screenshot && "
     "gsettings reset org.mate.Marco.keybinding-commands command-screenshot",
     false, false};
