@@ -71,8 +71,13 @@ desktop_root() {
   umount "$root/proc" || umount -l "$root/proc"
   ((status == 0)) || { fail "$desktop_packages did not install"; return 1; }
   # /proc is no longer mounted; the tree is all the root's own files.
-  run_logged pack tar -C "$root" --zstd -cf "$cache.part" . && mv "$cache.part" "$cache"
-  step "$desktop root made and cached in $cache"
+  # Packed under a name of this run's own, so that a rig started beside it never unpacks half.
+  if run_logged pack tar -C "$root" --zstd -cf "$cache.$$.part" .; then
+    mv "$cache.$$.part" "$cache"
+    step "$desktop root made and cached in $cache"
+  else
+    rm -f "$cache.$$.part"
+  fi
 }
 
 desktop_rig() {
