@@ -116,29 +116,8 @@ desktop_rig() {
   mount -t proc proc "$root/proc" || { fail "cannot mount /proc in the new root"; finish; }
   step "$desktop root ready in $(seconds_since "$started") s ($(in_chroot "$root" dpkg-query -W -f '${Package} ${Version}' "${desktop_packages%% *}"))"
 
-  # A plain background, so that whatever is not the desktop shows in a shot; the desktop's own
-  # screenshot tools, and the program, replaced by stand-ins that only say they ran.
-  echo "$desktop_settings" >"$root/usr/share/glib-2.0/schemas/90_pictavan-rig.gschema.override"
-  in_chroot "$root" glib-compile-schemas /usr/share/glib-2.0/schemas || { fail "the settings did not compile"; finish; }
-  local tool
-  for tool in $desktop_tools; do stand_in "$tool" desktop-screenshot.log; done
-  stand_in pictavan desktop-command.log
-
-  # An ordinary user whose id no process on this machine has (other rigs' users run here too).
-  uid=46001
-  while [[ -n $(ps -o pid= -u "$uid" 2>/dev/null) ]] || getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
-  run_logged useradd in_chroot "$root" useradd -m -u "$uid" -U user || { fail "no user in the new root"; finish; }
-  mkdir -p "$root$session_runtime"
-  chown "$uid:$uid" "$root$session_runtime"
-  chmod 700 "$root$session_runtime"
-
-  # 2. The X server, on this machine.
-  mkdir -m 700 "$host_runtime"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 </dev/null &
-  xvfb=$!
-  wait_until Xvfb "$xvfb" "$out/xvfb.log" file_has_line "$out/display"
-  ((failures)) && finish
-  display=:$(head -n1 "$out/display")
+  prepare_session || finish
+  start_xvfb || finish
 
   write_session_scripts
   if ((start_session_first)); then
@@ -158,6 +137,35 @@ desktop_rig() {
   local status=$?
   step "done in $(seconds_since "$started") s from the start"
   exit $status
+}
+
+# The session's side of the root: a plain background, so that whatever is not the desktop shows
+# in a shot; the desktop's own screenshot tools, and the program, replaced by stand-ins that
+# only say they ran; its user and runtime folder.
+prepare_session() {
+  echo "$desktop_settings" >"$root/usr/share/glib-2.0/schemas/90_pictavan-rig.gschema.override"
+  in_chroot "$root" glib-compile-schemas /usr/share/glib-2.0/schemas || { fail "the settings did not compile"; return 1; }
+  local tool
+  for tool in $desktop_tools; do stand_in "$tool" desktop-screenshot.log; done
+  stand_in pictavan desktop-command.log
+
+  # An ordinary user whose id no process on this machine has (other rigs' users run here too).
+  uid=46001
+  while [[ -n $(ps -o pid= -u "$uid" 2>/dev/null) ]] || getent passwd "$uid" >/dev/null; do uid=$((uid + 1)); done
+  run_logged useradd in_chroot "$root" useradd -m -u "$uid" -U user || { fail "no user in the new root"; return 1; }
+  mkdir -p "$root$session_runtime"
+  chown "$uid:$uid" "$root$session_runtime"
+  chmod 700 "$root$session_runtime"
+}
+
+# The X server, on this machine.
+start_xvfb() {
+  mkdir -m 700 "$host_runtime"
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 </dev/null &
+  xvfb=$!
+  wait_until Xvfb "$xvfb" "$out/xvfb.log" file_has_line "$out/display"
+  ((failures == 0)) || return 1
+  display=:$(head -n1 "$out/display")
 }
 
 # stand_in COMMAND LOG: COMMAND in the session's PATH only adds its time and arguments to LOG
