@@ -163,8 +163,9 @@ start_xvfb() {
   mkdir -m 700 "$host_runtime"
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3>"$out/display" >"$out/xvfb.log" 2>&1 </dev/null &
   xvfb=$!
-  wait_until Xvfb "$xvfb" "$out/xvfb.log" file_has_line "$out/display"
-  ((failures == 0)) || return 1
+  # wait_until goes on after a failure that does not end the shell; this one does.
+  (fail() { echo "FAIL: $*" >&2; exit 1; }; wait_until Xvfb "$xvfb" "$out/xvfb.log" file_has_line "$out/display") ||
+    { failures=$((failures + 1)); return 1; }
   display=:$(head -n1 "$out/display")
 }
 
