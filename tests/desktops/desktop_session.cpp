@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace e2e {
 namespace {
@@ -112,6 +111,7 @@ void ExpectFreeingPrintGivesItToTheProgram(const DesktopRecipes& desktop) {
         EXPECT_NE(notice.find(command), std::string::npos) << "the notice does not give " << command << ":\n" << notice;
 
     ExpectTheDesktopHoldsPrint(desktop);
+    if (::testing::Test::HasFatalFailure()) return;
     ProgramUnderTest program;
     program.WriteSettings(kSettings);
     ProgramProcess& process = program.Start();
@@ -125,6 +125,7 @@ void ExpectFreeingPrintGivesItToTheProgram(const DesktopRecipes& desktop) {
     const int desktopShots = DesktopScreenshots();
 
     RunReadmeCommands(kFreeingPrint, desktop);
+    if (::testing::Test::HasFatalFailure()) return;
     // Until the desktop has let go, a press would still be its own. Where the program grabs the
     // same way, it may take the key before the desktop's free grab is seen here.
     const bool seenFree = PollUntil([&] { return DesktopGrab(desktop, "free"); }, kDesktopLetsGo);
@@ -136,6 +137,7 @@ void ExpectFreeingPrintGivesItToTheProgram(const DesktopRecipes& desktop) {
 
 void ExpectBindingPrintRunsTheShotCommand(const DesktopRecipes& desktop) {
     ExpectTheDesktopHoldsPrint(desktop);
+    if (::testing::Test::HasFatalFailure()) return;
     ProgramUnderTest program;
     program.WriteSettings(kSettings);
     ProgramProcess& process = program.Start();
@@ -146,6 +148,7 @@ void ExpectBindingPrintRunsTheShotCommand(const DesktopRecipes& desktop) {
 
     if (desktop.bindingNeedsFreeing) RunReadmeCommands(kFreeingPrint, desktop);
     RunReadmeCommands(kBindingPrint, desktop);
+    if (::testing::Test::HasFatalFailure()) return;
     ASSERT_TRUE(PollUntil([&] { return DesktopGrab(desktop, "held"); }, kPressSettles))
         << "the desktop does not hold Print for the command";
     PressKey("Print");
