@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -105,7 +106,10 @@ std::optional<WindowId> MinimisedMainWindow(ProgramProcess& process) {
 struct PanelCase {
     const char* what;
     std::string plugins;  // empty: the panel as Debian ships it
+    bool xembedTrayToo;   // it also has an XEmbed tray, which the icon may go to instead
 };
+
+void PrintTo(const PanelCase& panel, std::ostream* out) { *out << panel.what; }
 
 class LxqtLogin : public testing::TestWithParam<PanelCase> {
 protected:
@@ -125,25 +129,37 @@ TEST_P(LxqtLogin, StartedBeforeThePanelTheWindowWaitsInTheTaskBarAndItsIconGoesT
     std::vector<std::string> start{Environment("PICTAVAN_LXQT_PANEL_START")};
     if (!GetParam().plugins.empty()) start.push_back(GetParam().plugins);
     ASSERT_EQ(RunTool(start).status, 0) << "lxqt-panel did not start";
+    // Whichever of the panel's trays the toolkit found first when the icon was made.
     std::optional<Item> item;
-    ASSERT_TRUE(PollUntil([&] { return (item = ItemOf(process.Pid())).has_value(); }))
-        << "no item of ours on the panel's status notifier; the program said:\n" << process.Stderr();
-    EXPECT_FALSE(FindTrayIcon(process)) << "an XEmbed icon beside the item";
+    std::optional<WindowId> icon;
+    ASSERT_TRUE(PollUntil([&] {
+        item = ItemOf(process.Pid());
+        if (GetParam().xembedTrayToo && !item) icon = FindTrayIcon(process);
+        return item || icon;
+    })) << "no icon of ours on the panel; the program said:\n" << process.Stderr();
     EXPECT_TRUE(PollUntil([&] { return MapStateOf(*main) == "IsUnMapped"; })) << "the window stayed in the task bar";
 
-    // What the panel asks of the item on a left click.
-    ASSERT_EQ(Bus({"--dest=" + item->service, item->path, "org.kde.StatusNotifierItem.Activate", "int32:0", "int32:0"})
-                  .status,
-              0);
-    EXPECT_TRUE(process.WaitForMainWindow()) << "activating the item did not bring the window back";
+    if (item) {
+        std::cout << "the icon is a StatusNotifierItem\n";
+        // What the panel asks of the item on a left click.
+        ASSERT_EQ(Bus({"--dest=" + item->service, item->path, "org.kde.StatusNotifierItem.Activate", "int32:0",
+                       "int32:0"})
+                      .status,
+                  0);
+    } else {
+        std::cout << "the icon is in the XEmbed tray\n";
+        Click(*icon, 11, 11);
+    }
+    EXPECT_TRUE(process.WaitForMainWindow()) << "activating the icon did not bring the window back";
     EXPECT_TRUE(PollUntil([&] { return !Iconified(*main) && MapStateOf(*main) == "IsViewable"; }));
-    EXPECT_TRUE(PollUntil([&] { return !ItemOf(process.Pid()); })) << "the item stayed on the panel";
+    EXPECT_TRUE(PollUntil([&] { return !ItemOf(process.Pid()) && !FindTrayIcon(process); }))
+        << "the icon stayed on the panel";
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, LxqtLogin,
-                         testing::Values(PanelCase{"AsShipped", ""},
+                         testing::Values(PanelCase{"AsShipped", "", true},
                                          // No XEmbed tray at all: only the session bus tells of the host.
-                                         PanelCase{"StatusNotifierAlone", "taskbar,statusnotifier"}),
+                                         PanelCase{"StatusNotifierAlone", "taskbar,statusnotifier", false}),
                          [](const testing::TestParamInfo<PanelCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
