@@ -19,7 +19,8 @@ case $codename in
   *) other_release=bookworm ;;
 esac
 # What the other release's chroot runs: all but the KWin rig (Debian 13's KWin needs a render
-# node), the fuzzer and the sanitizers, which this release covers.
+# node), the fuzzer and the sanitizers, which this release covers, and the desktop sessions
+# (labels cinnamon and lxqt), which make a Debian 12 of their own in the first stage.
 other_release_labels='unit|x11|e2e|sway|install|package|gnome'
 
 mkdir -p build
