@@ -38,6 +38,8 @@ TEST_PACKAGES=(
   # the sway test rig: headless sway with its tray host and background, the wlr and gtk
   # portal backends, the compositor's own grab and key presses, PipeWire
   sway swaybg grim wtype xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk
+  # waybar: a StatusNotifierItem host that a test starts after the program
+  waybar
   pipewire wireplumber libwayland-dev
 )
 

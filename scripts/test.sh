@@ -19,8 +19,9 @@ case $codename in
   *) other_release=bookworm ;;
 esac
 # What the other release's chroot runs: all but the KWin rig (Debian 13's KWin needs a render
-# node), the Debian 12 desktops' rigs (labels cinnamon and mate, run in stage 1 with all the
-# rest), the fuzzer and the sanitizers, which this release covers.
+# node), the Debian 12 desktops' sessions (labels cinnamon, mate and lxqt, which make a Debian 12
+# of their own and run in stage 1 with all the rest), the fuzzer and the sanitizers, which this
+# release covers.
 other_release_labels='unit|x11|e2e|sway|install|package|gnome'
 
 mkdir -p build

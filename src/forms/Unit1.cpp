@@ -157,11 +157,6 @@ void TForm1::FormCreate() {
     RegisterHotKey();
     ShotCount = 0;
     setWindowIcon(MainIcon());
-    TrayIcon = new QSystemTrayIcon(MainIcon(), this);
-    TrayIcon->setToolTip("Orvik Pictavan");
-    TrayIcon->setContextMenu(PopupMenu1);
-    connect(TrayIcon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) { RunGuarded([&] { TrayIconMessage(reason); }); });
     Form3->Edit1->setText(QString::fromStdString(services_.defaultDestination));
     try {
         LeINI();

@@ -134,7 +134,7 @@ public:
     QAction* kjh1 = nullptr;
     QAction* kjh2 = nullptr;
     QAction* Cancelar1 = nullptr;
-    QSystemTrayIcon* TrayIcon = nullptr;
+    QSystemTrayIcon* TrayIcon = nullptr;  // made once there is a tray (MakeTrayIcon)
 
     // The screen that shots and the area pick are of (IWindowSystem::PrimaryScreen).
     QScreen* PrimaryScreen() const {
@@ -156,6 +156,8 @@ private:
     void HotKeyAnswered(PrintKeyRegistration answer);
     // Minimised for want of a tray, the window moves to one that comes later.
     void LookForALateTray();
+    void MakeTrayIcon();
+    bool TrayIconShown() const;
     void MoveToALateTray();
     // Whether `event` says that the window, minimised for want of a tray, is back.
     bool BroughtBackFromTaskBar(const QEvent& event);

@@ -2,6 +2,7 @@
 #include "Unit1.h"
 
 #include "ui/application.h"
+#include "ui/main_icon.h"
 #include "Unit3.h"
 #include "shot_timer.h"
 
@@ -19,9 +20,22 @@ constexpr int kTrayLookMs = 1000;
 
 }  // namespace
 
+// Made once there is a tray: the toolkit keeps the kind of tray it finds when the icon is made.
+void TForm1::MakeTrayIcon() {
+    if (TrayIcon) return;
+    TrayIcon = new QSystemTrayIcon(MainIcon(), this);
+    TrayIcon->setToolTip("Orvik Pictavan");
+    TrayIcon->setContextMenu(PopupMenu1);
+    connect(TrayIcon, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) { RunGuarded([&] { TrayIconMessage(reason); }); });
+}
+
+bool TForm1::TrayIconShown() const { return TrayIcon && TrayIcon->isVisible(); }
+
 void TForm1::Panel5Click() {
     InTray = true;
     if (services_.windows && services_.windows->TrayAvailable()) {
+        MakeTrayIcon();
         hide();
         TrayIcon->show();
     } else {
@@ -43,18 +57,24 @@ void TForm1::LookForALateTray() {
         trayLook_ = new QTimer(this);
         trayLook_->setInterval(kTrayLookMs);
         connect(trayLook_, &QTimer::timeout, this, [this] { RunGuarded([this] { MoveToALateTray(); }); });
+        // A host the desktop announces is taken at once, not at the next look.
+        if (services_.windows)
+            services_.windows->WatchForTray([this] {
+                if (trayLook_->isActive()) RunGuarded([this] { MoveToALateTray(); });
+            });
     }
     trayLook_->start();
 }
 
 // The icon first, so that the window's leaving the task bar is not taken for its coming back.
 void TForm1::MoveToALateTray() {
-    if (!InTray || TrayIcon->isVisible()) {
+    if (!InTray || TrayIconShown()) {
         trayLook_->stop();
         return;
     }
     if (!services_.windows || !services_.windows->TrayAvailable()) return;
     trayLook_->stop();
+    MakeTrayIcon();
     TrayIcon->show();
     awayInTaskBar_ = false;
     hide();
@@ -66,7 +86,7 @@ void TForm1::kjh1Click() {
     if (DesktopCanvas) DesktopCanvas->SetUnattendedShotsExpected(false);
     if (trayLook_) trayLook_->stop();
     InTray = false;
-    TrayIcon->hide();
+    if (TrayIcon) TrayIcon->hide();
     // Before the first paint; a window waiting minimised in the task bar gets no show event.
     ShowPendingPreview();
     showNormal();
@@ -77,7 +97,7 @@ void TForm1::kjh1Click() {
 
 void TForm1::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (InTray && !TrayIcon->isVisible() && BroughtBackFromTaskBar(*event)) RunGuarded([this] { kjh1Click(); });
+    if (InTray && !TrayIconShown() && BroughtBackFromTaskBar(*event)) RunGuarded([this] { kjh1Click(); });
 }
 
 // Where the desktop reports the minimised state, its end is the sign. Where it does not, the

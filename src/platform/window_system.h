@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QtGui/qwindowdefs.h>
 
+#include <functional>
 #include <optional>
 
 class QScreen;
@@ -13,8 +14,15 @@ class IWindowSystem {
 public:
     virtual ~IWindowSystem() = default;
 
-    // Is there a tray (notification area) to put the program's icon in?
+    // Is there a tray (notification area) to put the program's icon in? The tray icon is
+    // made only once this has said yes: the toolkit keeps the kind of tray it finds at the
+    // first icon.
     virtual bool TrayAvailable() = 0;
+
+    // From now on `trayMayHaveCome` is called from the event loop when a tray host may have
+    // come (a session's panel starts after the programs it starts); TrayAvailable() tells.
+    // A host the desktop does not announce is seen only by asking TrayAvailable() again.
+    virtual void WatchForTray(std::function<void()> trayMayHaveCome) { (void)trayMayHaveCome; }
 
     // Does the desktop let a program place its windows? When it does not, the position read
     // from the settings file is kept as read and written back unchanged.

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QSystemTrayIcon>
 
 #include <filesystem>
 #include <fstream>
@@ -221,6 +222,33 @@ TEST_F(DesktopAnswersTest, UnattendedShotsAreExpectedWhileTheTimerCountsInTheTra
         EXPECT_FALSE(Form3->TIMERSHOT->IsCounting());
         Form1->hide();
     }
+}
+
+// The toolkit keeps the kind of tray it finds at its first icon: none is made while there is
+// no tray. A tray the desktop announces takes the waiting window at once, without waiting for
+// the next look; later trips reuse the one icon.
+TEST_F(DesktopAnswersTest, TheTrayIconIsMadeOnlyOnceATrayIsThereAndAnAnnouncedTrayIsTakenAtOnce) {
+    const auto icons = [this] { return Form1->findChildren<QSystemTrayIcon*>(); };
+    Form1->show();
+    Form1->Panel5Click();
+    EXPECT_TRUE(icons().isEmpty()) << "an icon made with no tray";
+    ASSERT_TRUE(windows.trayMayHaveCome) << "the windows do not watch for a tray";
+    windows.trayMayHaveCome();
+    EXPECT_TRUE(icons().isEmpty()) << "an icon made with no tray";
+
+    windows.tray = true;
+    windows.trayMayHaveCome();
+    ASSERT_EQ(icons().size(), 1);
+    EXPECT_TRUE(icons()[0]->isVisible());
+    EXPECT_FALSE(Form1->isVisible()) << "the window stayed in the task bar";
+
+    Form1->kjh1Click();
+    EXPECT_FALSE(icons()[0]->isVisible());
+    windows.trayMayHaveCome();  // out of the tray, an announcement changes nothing
+    EXPECT_TRUE(Form1->isVisible());
+    Form1->Panel5Click();
+    ASSERT_EQ(icons().size(), 1);
+    EXPECT_TRUE(icons()[0]->isVisible());
 }
 
 // Where the desktop does not report the minimised state, the window minimised for want of a

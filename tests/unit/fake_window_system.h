@@ -6,12 +6,14 @@
 class FakeWindowSystem : public IWindowSystem {
 public:
     bool TrayAvailable() override { return tray; }
+    void WatchForTray(std::function<void()> callback) override { trayMayHaveCome = std::move(callback); }
     bool PlacesWindows() override { return placesWindows; }
     void WaitUntilHidden(WId) override { ++hiddenWaits; }
     void MarkMapsNormal(WId) override { ++markedNormal; }
     bool ReportsMinimised() override { return reportsMinimised; }
 
     bool tray = false;
+    std::function<void()> trayMayHaveCome;  // what the windows gave WatchForTray
     bool placesWindows = true;
     bool reportsMinimised = true;
     int hiddenWaits = 0;

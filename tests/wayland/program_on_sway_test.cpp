@@ -14,6 +14,8 @@
 #include "program_copy.h"
 #include "rig_support.h"
 
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDir>
 #include <QJsonObject>
 #include <QProcess>
@@ -24,6 +26,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <chrono>
 #include <random>
 #include <thread>
 
@@ -393,6 +396,41 @@ TEST(NoPortal, TheShotCommandBringsAMessageAndNoFile) {
     EXPECT_TRUE(program.Running());
     EXPECT_TRUE(QDir(program.Folder()).entryList({QStringLiteral("shot*")}).isEmpty());
     EXPECT_NE(program.Output().find("Screenshot portal"), std::string::npos) << "no trace of the portal's failure";
+}
+
+// What a tray host does on a click on an item of the watcher's list ("service/path", or a
+// bare service at the usual path): asks the item to activate. True when the item answered.
+bool ActivateItem(const QString& entry) {
+    const qsizetype slash = entry.indexOf(QLatin1Char('/'));
+    const QString service = slash < 0 ? entry : entry.left(slash);
+    const QString path = slash < 0 ? QStringLiteral("/StatusNotifierItem") : entry.mid(slash);
+    QDBusMessage activate = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.kde.StatusNotifierItem"),
+                                                           QStringLiteral("Activate"));
+    activate << 0 << 0;
+    return QDBusConnection::sessionBus().call(activate).type() == QDBusMessage::ReplyMessage;
+}
+
+// Runs on a rig without swaybar (--no-bar): a StatusNotifierItem host that starts after the
+// program, as a session's bar may, gets the icon of a program waiting for want of a tray.
+TEST(LateTray, WaybarStartedAfterTheProgramGetsTheIconWhichBringsTheWindowBack) {
+    ASSERT_TRUE(TrayItems().isEmpty()) << "a tray is there before the program";
+    ProgramCopy program;
+    program.WriteSettings("[Config]\r\nTray=1\r\n" + kNoticeSeen);
+    program.Start();
+    // Minimised for want of a tray; sway keeps showing it.
+    ASSERT_TRUE(PollUntil([] { return Shows(kMainTitle); })) << program.Output();
+
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // the bar comes late
+    TrayHost bar;
+    ASSERT_TRUE(bar.Ready()) << "waybar gave no tray:\n" << bar.Output();
+    ASSERT_TRUE(PollUntil([] { return TrayItems().size() == 1; })) << "no icon in the tray that came later:\n"
+                                                                   << program.Output();
+    EXPECT_TRUE(PollUntil([] { return !Shows(kMainTitle); })) << "the window stayed out of the tray";
+
+    ASSERT_TRUE(ActivateItem(TrayItems().value(0))) << "the item did not answer";
+    EXPECT_TRUE(PollUntil([] { return Shows(kMainTitle); })) << "activating the item did not bring the window back";
+    EXPECT_TRUE(PollUntil([] { return TrayItems().isEmpty(); })) << "the icon stayed in the tray";
+    EXPECT_TRUE(program.Running());
 }
 
 // The rig's sway, which serves the program's windows and the portal's pictures: the process

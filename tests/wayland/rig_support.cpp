@@ -9,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QThread>
@@ -138,5 +139,39 @@ int BusWatch::Calls(const QString& member) {
                                   QRegularExpression::MultilineOption);
     return int(QString::fromUtf8(Output()).count(call));
 }
+
+namespace {
+
+bool HostRegistered() {
+    QDBusInterface watcher(QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+                           QStringLiteral("org.kde.StatusNotifierWatcher"));
+    return watcher.isValid() && watcher.property("IsStatusNotifierHostRegistered").toBool();
+}
+
+}  // namespace
+
+TrayHost::TrayHost() {
+    const QString config = folder_.filePath(QStringLiteral("config.json"));
+    QFile file(config);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(R"({"layer": "top", "position": "top", "height": 24, "modules-right": ["tray"]})") < 0)
+        return;
+    file.close();
+    bar_.setProcessChannelMode(QProcess::MergedChannels);
+    // No style sheet: the bar is drawn plain, nothing is looked up.
+    bar_.start(QStringLiteral("waybar"), {QStringLiteral("-c"), config, QStringLiteral("-s"), QStringLiteral("/dev/null")});
+    ready_ = bar_.waitForStarted() && PollUntil([this] { return HostRegistered() || bar_.state() != QProcess::Running; }) &&
+             bar_.state() == QProcess::Running;
+}
+
+TrayHost::~TrayHost() {
+    bar_.terminate();
+    if (!bar_.waitForFinished(5000)) {
+        bar_.kill();
+        bar_.waitForFinished();
+    }
+}
+
+std::string TrayHost::Output() { return bar_.readAll().toStdString(); }
 
 }  // namespace wayland_rig

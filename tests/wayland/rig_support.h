@@ -10,6 +10,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
@@ -60,6 +61,24 @@ QRect RectOf(const QJsonObject& window);
 
 // The StatusNotifierItems the watcher on the session bus knows (the icons in the tray).
 QStringList TrayItems();
+
+// A real StatusNotifierItem host on the rig's bus: waybar showing only its tray, which also
+// keeps the StatusNotifierWatcher. Gone with the object, and the tray with it.
+class TrayHost {
+public:
+    TrayHost();
+    ~TrayHost();
+
+    // The host is registered with the watcher: programs started now find a tray.
+    bool Ready() const { return ready_; }
+    std::string Output();
+
+private:
+    QTemporaryDir folder_;
+    QProcess bar_;
+    bool ready_ = false;
+};
+
 
 // The messages of the session bus that match `rules` (dbus-monitor's match rules), from its
 // making on, as dbus-monitor prints them.

@@ -2,6 +2,7 @@
 
 #include "compositor_loss.h"
 #include "compositor_sync.h"
+#include "platform/tray_host/tray_host_watch.h"
 #include "platform/wayland/gnome/gnome_print_key.h"
 #include "platform/wayland/gnome/gnome_session.h"
 #include "platform/wayland/output/primary_output.h"
@@ -10,7 +11,6 @@
 #include "wayland_screen_source.h"
 
 #include <QDebug>
-#include <QSystemTrayIcon>
 
 namespace {
 
@@ -48,9 +48,12 @@ class WaylandWindows : public IWindowSystem {
 public:
     explicit WaylandWindows(WaylandScreenSource& screen) : screen_(screen) {}
 
-    // Qt's tray speaks StatusNotifierItem on Wayland: there is a tray while a watcher is on
-    // the session bus (none on GNOME without the AppIndicator extension).
-    bool TrayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    // Qt's tray speaks StatusNotifierItem on Wayland: there is a tray while a watcher with a
+    // host is on the session bus (none on GNOME without the AppIndicator extension).
+    bool TrayAvailable() override { return tray_.TrayAvailable(); }
+    void WatchForTray(std::function<void()> trayMayHaveCome) override {
+        tray_.WatchForTray(std::move(trayMayHaveCome));
+    }
     // Wayland does not let a program place its windows.
     bool PlacesWindows() override { return false; }
     // The compositor has handled the unmap once it answers a round trip sent after it; the
@@ -68,6 +71,7 @@ public:
 
 private:
     WaylandScreenSource& screen_;
+    TrayHostWatch tray_;
 };
 
 // Wayland shows a program no other program's windows: the running instance is found by its

@@ -1,33 +1,13 @@
-// What the KWin rig's desktop lacks and a test adds: a tray host, and KWin's own scripting,
-// through which a test does what a user does in a task bar.
+// What the KWin rig's desktop lacks and a test adds: KWin's own scripting, through which a
+// test does what a user does in a task bar (its tray host is waybar, rig_support.h).
 #pragma once
 
-#include <QProcess>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryDir>
 
 #include <optional>
-#include <string>
 
 namespace wayland_rig {
-
-// A real StatusNotifierItem host on the rig's bus: waybar showing only its tray, which also
-// keeps the StatusNotifierWatcher. Gone with the object, and the tray with it.
-class TrayHost {
-public:
-    TrayHost();
-    ~TrayHost();
-
-    // The host is registered with the watcher: programs started now find a tray.
-    bool Ready() const { return ready_; }
-    std::string Output();
-
-private:
-    QTemporaryDir folder_;
-    QProcess bar_;
-    bool ready_ = false;
-};
 
 // Runs `source` once as a KWin script (its JavaScript API: workspace, clients); true when
 // KWin took and ran it.
