@@ -129,7 +129,9 @@ void ExpectFreeingPrintGivesItToTheProgram(const DesktopRecipes& desktop) {
     // Until the desktop has let go, a press would still be its own. Where the program grabs the
     // same way, it may take the key before the desktop's free grab is seen here.
     const bool seenFree = PollUntil([&] { return DesktopGrab(desktop, "free"); }, kDesktopLetsGo);
-    if (desktop.programKeepsPrint) EXPECT_TRUE(seenFree) << "the desktop still holds Print";
+    if (desktop.programKeepsPrint) {
+        EXPECT_TRUE(seenFree) << "the desktop still holds Print";
+    }
     EXPECT_TRUE(PressPrintUntilWritten(program.Folder() + "shot0000.BMP")) << process.Stderr();
     EXPECT_EQ(DesktopScreenshots(), desktopShots) << "the desktop's screenshot tool ran";
     EXPECT_TRUE(process.Running()) << process.Stderr();
