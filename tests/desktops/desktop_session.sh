@@ -1,5 +1,5 @@
-# Sourced by the desktop rigs (with-cinnamon.sh, with-mate.sh, with-lxqt.sh; needs bash): runs a command
-# beside a desktop session as Debian 12 installs it, and returns its exit code. A minimal
+# Sourced by the desktop rigs (with-cinnamon.sh, with-mate.sh, with-lxqt.sh; needs bash): runs
+# a command beside a desktop session as Debian 12 installs it, and returns its exit code. A minimal
 # Debian 12 made by debootstrap from this machine's mirror, the desktop's packages installed
 # there without their recommends (that root kept in the build folder, so that later runs only
 # unpack it), and the session started in it as an ordinary user under an Xvfb of this machine
@@ -140,12 +140,7 @@ desktop_rig() {
   if [[ $desktop_bus == shared ]]; then start_shared_bus || finish; fi
 
   write_session_scripts
-  command_env=(DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$host_runtime"
-    XDG_CURRENT_DESKTOP="$desktop_current" PICTAVAN_DESKTOP_START="$out/start-session"
-    PICTAVAN_DESKTOP_RUN="$out/in-session"
-    PICTAVAN_DESKTOP_SCREENSHOT_LOG="$root$session_runtime/desktop-screenshot.log"
-    PICTAVAN_DESKTOP_COMMAND_LOG="$root$session_runtime/desktop-command.log"
-    PICTAVAN_DESKTOP_BACKGROUND=$background)
+  set_command_env
   [[ $(type -t desktop_helpers) == function ]] && desktop_helpers
   if ((start_session_first)); then
     local session_start
@@ -155,14 +150,29 @@ desktop_rig() {
   fi
 
   step "$*"
+  run_command "$@"
+  local status=$?
+  step "done in $(seconds_since "$started") s from the start"
+  exit $status
+}
+
+# What the command sees, as env arguments in command_env (a rig's helpers add theirs).
+set_command_env() {
+  command_env=(DISPLAY="$display" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$host_runtime"
+    XDG_CURRENT_DESKTOP="$desktop_current" PICTAVAN_DESKTOP_START="$out/start-session"
+    PICTAVAN_DESKTOP_RUN="$out/in-session"
+    PICTAVAN_DESKTOP_SCREENSHOT_LOG="$root$session_runtime/desktop-screenshot.log"
+    PICTAVAN_DESKTOP_COMMAND_LOG="$root$session_runtime/desktop-command.log"
+    PICTAVAN_DESKTOP_BACKGROUND=$background)
+}
+
+# The command, on the session's bus when it is shared, else on a private one of its own.
+run_command() {
   if [[ $desktop_bus == shared ]]; then
     env "${command_env[@]}" DBUS_SESSION_BUS_ADDRESS="$bus_address" "$@"
   else
     env "${command_env[@]}" dbus-run-session -- "$@"
   fi
-  local status=$?
-  step "done in $(seconds_since "$started") s from the start"
-  exit $status
 }
 
 # The session's side of the root: a plain background, so that whatever is not the desktop shows
