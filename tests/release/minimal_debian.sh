@@ -1,5 +1,5 @@
 # Sourced by the scripts that make minimal Debian systems for the tests (the other release's
-# stage, the package test, the Cinnamon rig). Needs bash and, for all but debian_mirror, root.
+# stage, the package test, the desktop rigs). Needs bash and, for all but debian_mirror, root.
 
 # The Debian archive this machine's apt already uses (its first deb822 URIs line or one-line
 # "deb" entry that serves the release's main suite), else deb.debian.org.
