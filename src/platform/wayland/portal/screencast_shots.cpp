@@ -166,8 +166,8 @@ StreamFrame ScreenCastShots::Take(bool pointer) {
     }
     if (pointer != streamPointer_) return {};
     std::uint64_t newerThan = changed_ ? changedAt_ : 0;
-    std::optional<std::chrono::nanoseconds> madeAfter = changed_ ? std::optional(changedTime_) : std::nullopt;
-    std::chrono::milliseconds settle = changed_ ? kSettleAfterChange : std::chrono::milliseconds{};
+    std::optional<std::chrono::nanoseconds> madeAfter = newerThan ? std::optional(changedTime_) : std::nullopt;
+    const std::chrono::milliseconds settle = newerThan ? kSettleAfterChange : std::chrono::milliseconds{};
     changed_ = false;
     if (pauseBetweenShots_) {
         // The frame held from before the pause may be old: only one made since the resume shows
