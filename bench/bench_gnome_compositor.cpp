@@ -8,7 +8,8 @@
 //   tests/wayland/gnome/with-gnome.sh --bind-print --free-print --grant-screenshot \
 //     --grant-screencast TOKEN bench_gnome_compositor [--seconds N]
 // (PICTAVAN_BENCH_CAST_TOKEN=TOKEN names the same token to the program; --seconds shortens
-// each side, 600 by default, for trying it out.)
+// each side, 600 by default, for trying it out.) The figures are processor seconds, printed
+// as milliseconds.
 #include "gnome_shell.h"
 #include "program_in_tray.h"
 #include "ratio_report.h"
@@ -100,16 +101,17 @@ BusyScreen& Screen() {
     return screen;
 }
 
-// The shell's processor time over the measured span, as the iteration's time.
-void Measure(benchmark::State& state, pid_t shell) {
+// The shell's processor time over `span` seconds, as the iteration's time.
+void Measure(benchmark::State& state, pid_t shell, int span) {
     for (auto _ : state) {
         const double before = ProcessorSeconds(shell);
-        std::this_thread::sleep_for(std::chrono::seconds(seconds));
+        std::this_thread::sleep_for(std::chrono::seconds(span));
         state.SetIterationTime(ProcessorSeconds(shell) - before);
     }
 }
 
-void BM_ShellAlone(benchmark::State& state, pid_t shell) { Measure(state, shell); }
+// Half of the span without the program: one half before it, the other after.
+void BM_ShellAlone(benchmark::State& state, pid_t shell) { Measure(state, shell, seconds / 2); }
 
 void BM_ShellWithTimerInTray(benchmark::State& state, pid_t shell) {
     const char* token = std::getenv("PICTAVAN_BENCH_CAST_TOKEN");
@@ -122,7 +124,7 @@ void BM_ShellWithTimerInTray(benchmark::State& state, pid_t shell) {
         return;
     }
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    Measure(state, shell);
+    Measure(state, shell, seconds);
 }
 
 }  // namespace
@@ -141,17 +143,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "busy_window did not show\n");
         return 1;
     }
-    // The screen's own cost first, then the same with the program; one figure each.
+    // The screen's own cost around the cost with the program.
     const pid_t pid = *shell;
-    benchmark::RegisterBenchmark("BM_ShellAlone", [pid](benchmark::State& s) { BM_ShellAlone(s, pid); })
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Unit(benchmark::kMillisecond);
+    const auto alone = [pid](benchmark::State& s) { BM_ShellAlone(s, pid); };
+    benchmark::RegisterBenchmark("BM_ShellAloneBefore", alone)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_ShellWithTimerInTray", [pid](benchmark::State& s) { BM_ShellWithTimerInTray(s, pid); })
         ->UseManualTime()
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_ShellAloneAfter", alone)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
     return RunBenchmarksWithRatios({{"gnome-shell's processor time, program in the tray, timer at 60 s / without it",
                                      "BM_ShellWithTimerInTray/iterations:1/manual_time",
-                                     "BM_ShellAlone/iterations:1/manual_time", 1.05}});
+                                     "BM_ShellAloneBefore/iterations:1/manual_time", 1.05,
+                                     "BM_ShellAloneAfter/iterations:1/manual_time"}});
 }
