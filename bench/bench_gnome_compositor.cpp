@@ -1,11 +1,12 @@
 // What the program costs the compositor on GNOME while it waits in the tray with the timer
 // armed at 60 s (its screen cast open for the timed shots): gnome-shell's processor time (user
 // and system, from /proc) over ten minutes of a screen that changes at every frame (busy_window,
-// full screen), beside the same ten minutes of the same screen without the program, measured
-// one right after the other in the same session. An open cast may make the compositor copy
-// every frame into the stream; the goal is at most 5 % more.
+// full screen), beside the same ten minutes of the same screen without the program in the same
+// session: five minutes before the program starts and five after it ended, so that a load of
+// the machine that rises or falls over the run weighs on both sides alike. An open cast may make
+// the compositor copy every frame into the stream; the goal is at most 5 % more.
 //
-//   tests/wayland/gnome/with-gnome.sh --bind-print --free-print --grant-screenshot \
+//   tests/wayland/gnome/with-gnome.sh --bind-print --free-print --grant-screenshot
 //     --grant-screencast TOKEN bench_gnome_compositor [--seconds N]
 // (PICTAVAN_BENCH_CAST_TOKEN=TOKEN names the same token to the program; --seconds shortens
 // each side, 600 by default, for trying it out.) The figures are processor seconds, printed

@@ -10,7 +10,7 @@
 // program is left out), wall-clock time, the median press kept too.
 //
 // Needs the GNOME rig with the shortcut bound, Print freed and both grants kept:
-//   tests/wayland/gnome/with-gnome.sh --bind-print --free-print --grant-screenshot \
+//   tests/wayland/gnome/with-gnome.sh --bind-print --free-print --grant-screenshot
 //     --grant-screencast TOKEN bench_gnome_print
 // (PICTAVAN_BENCH_CAST_TOKEN=TOKEN names the same token to the program).
 #include "gnome_shell.h"
