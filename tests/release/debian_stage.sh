@@ -3,14 +3,18 @@
 # made by debootstrap from this machine's mirror, kept in the build folder BUILD for the next
 # run (its downloads in BUILD/debootstrap, as the package tests keep theirs, the prepared tree
 # in BUILD/release-CODENAME), the source copied in, then inside as root:
-# scripts/install-deps.sh test, a build that installs into /usr, and ctest with LABELS.
+# scripts/install-deps.sh test, a build that installs into /usr, and ctest with LABELS, or
+# (--run) COMMAND in the source folder there in place of ctest (the benchmarks of that release).
 #   debian_stage.sh CODENAME BUILD LABELS
+#   debian_stage.sh CODENAME BUILD --run COMMAND [ARG...]
 # Needs root (through sudo when not root). Safe to run again: a kept tree is brought up to
 # date and its build goes on from where it was.
 set -euo pipefail
 codename=$1
 build=$2
 labels=$3
+run=()
+[[ $labels == --run ]] && run=("${@:4}")
 source_tree=$(cd "$(dirname "$0")/../.." && pwd)
 source "$(dirname "$0")/minimal_debian.sh"
 
@@ -84,5 +88,10 @@ jobs=$(nproc)
 step "building"
 run_logged configure in_root cmake -S /work/src -B /work/src/build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr
 run_logged build in_root cmake --build /work/src/build -j"$jobs"
+if ((${#run[@]})); then
+  step "running: ${run[*]}"
+  in_root sh -c 'cd /work/src && exec "$@"' sh "${run[@]}"
+  exit
+fi
 step "testing: ctest -L '$labels'"
 in_root sh -c "cd /work/src/build && ctest --output-on-failure -j$jobs -L '$labels'"

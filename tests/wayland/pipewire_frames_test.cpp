@@ -59,4 +59,20 @@ TEST_F(PipeWireFramesOnRig, NoFrameWithinTheBoundGivesNoPicture) {
     EXPECT_LT(timer.elapsed(), 3000) << "and not for ever";
 }
 
+// Paused between shots, the reader asks for nothing, and the producer's stream stops as a
+// compositor's recording does; resumed, only a frame sent since serves, never the one held.
+TEST_F(PipeWireFramesOnRig, APausedReaderStopsTheProducerAndOnceResumedTakesOnlyAFrameSentSince) {
+    SendAndWait(Picture(1));
+    frames_->Pause();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !source_.Streaming(); }, 2000)) << "the producer was not stopped";
+    EXPECT_FALSE(frames_->Broken()) << "our own pause was taken for a lost producer";
+    const PipeWireFrames::Resumed resumed = frames_->Resume();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source_.Streaming(); }, 2000)) << "the producer did not go on";
+    EXPECT_EQ(frames_->Hold(300ms, resumed.framesSeen, {}, resumed.at), nullptr) << "the frame from before the pause served";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return source_.Send(Picture(2)); }, 2000)) << "a free buffer";
+    const std::unique_ptr<PipeWireFrames::Lease> lease = frames_->Hold(300ms, resumed.framesSeen, {}, resumed.at);
+    ASSERT_TRUE(lease);
+    EXPECT_EQ(lease->View(), Picture(2));
+}
+
 }  // namespace

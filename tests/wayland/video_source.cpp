@@ -4,12 +4,15 @@
 #include <QtGlobal>
 
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstring>
 
 struct TestVideoSource::Internals {
@@ -42,8 +45,12 @@ void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
         SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
         SPA_PARAM_BUFFERS_size, SPA_POD_Int(stride * d->size.height()),
         SPA_PARAM_BUFFERS_stride, SPA_POD_Int(stride),
-        SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd)))};
-    pw_stream_update_params(d->stream, params, 1);
+        SPA_PARAM_BUFFERS_dataType, SPA_POD_CHOICE_FLAGS_Int(1 << SPA_DATA_MemFd))),
+        // Each frame stamped with the moment it was made, as the compositors do.
+        static_cast<const spa_pod*>(spa_pod_builder_add_object(
+            &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type, SPA_POD_Id(SPA_META_Header),
+            SPA_PARAM_META_size, SPA_POD_Int(int(sizeof(spa_meta_header)))))};
+    pw_stream_update_params(d->stream, params, 2);
 }
 
 // A cycle of the graph, which the daemon's driver runs: the frame being sent goes into a free
@@ -63,6 +70,12 @@ void OnProcess(void* data) {
         plane.chunk->stride = int32_t(stride);
         plane.chunk->size = stride * uint32_t(d->pending.height());
         d->pending = QImage();
+        if (auto* header = static_cast<spa_meta_header*>(
+                spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)))) {
+            timespec now{};
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            header->pts = std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+        }
     }
     pw_stream_queue_buffer(d->stream, buffer);
     pw_thread_loop_signal(d->loop, false);

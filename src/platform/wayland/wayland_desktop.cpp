@@ -106,9 +106,14 @@ IInstanceChannel& WaylandDesktop::Instances() { return parts_->instances; }
 // goes on without an id either way.
 // GNOME grants the Screenshot portal only to a program with a window in focus. Its indicator
 // in every frame of an open cast would be in the shots, and tell the user all day that the
-// screen is shared: the cast is open only for the timed shots from the tray.
+// screen is shared: the cast is open only for the timed shots from the tray. Mutter copies every
+// frame it draws into an open cast (twice the compositor's work on a busy screen): paused between
+// shots, it copies only the frame a shot takes.
 void WaylandDesktop::Start() {
     RegisterWithPortal(QDBusConnection::sessionBus(), applicationId_);
-    if (OnGnome()) parts_->screen.AskScreenshotGrantFirst(applicationId_);
+    if (OnGnome()) {
+        parts_->screen.AskScreenshotGrantFirst(applicationId_);
+        parts_->screen.PauseCastBetweenShots();
+    }
     if (CastIndicatorInFrames()) parts_->screen.OpenCastOnlyForUnattendedShots();
 }

@@ -41,6 +41,9 @@ public:
     // unattended shots are expected, and its first grant is asked for while a window of ours
     // has the focus. Every other shot goes through the Screenshot portal.
     void OpenCastOnlyForUnattendedShots();
+    // Where the compositor copies every frame into an open cast: the stream is paused between
+    // shots, and each shot waits for the first frame made after its resume.
+    void PauseCastBetweenShots() { cast_.PauseBetweenShots(); }
 
 private:
     void RequestWholeScreen(PictureDelivery deliver);

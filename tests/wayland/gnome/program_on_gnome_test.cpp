@@ -3,16 +3,22 @@
 // RemoteDesktop; and GNOME's own screenshot shortcut holding Print: the user is told once,
 // the program runs on, and Print works once the user frees it, with no restart.
 #include "gnome_shell.h"
+#include "known_window.h"
 #include "program_copy.h"
 #include "rig_support.h"
 
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcessEnvironment>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
 
 namespace gnome_rig {
 namespace {
@@ -263,6 +269,45 @@ TEST(ProgramOnGnome, TimedShotsFromTheTrayComeThroughTheRestoredCastWhichEndsWit
     // GNOME keeps the indicator about 4 s after the cast's end.
     EXPECT_TRUE(PollUntil([] { return SharingIndicatorShown() == std::optional(false); }))
         << "the cast stayed open with the window shown; the program said:\n" << program.Output();
+    EXPECT_TRUE(program.Running());
+}
+
+// The PipeWire state of the program's own stream ("running", "idle", "suspended"), from pw-dump;
+// empty when there is none.
+QString ProgramStreamState() {
+    const wayland_rig::ToolResult dump = wayland_rig::RunTool(QStringLiteral("pw-dump"), {});
+    for (const QJsonValue& object : QJsonDocument::fromJson(dump.output).array()) {
+        const QJsonObject info = object.toObject().value(QStringLiteral("info")).toObject();
+        if (info.value(QStringLiteral("props")).toObject().value(QStringLiteral("node.name")).toString() ==
+            QStringLiteral("pictavan"))
+            return info.value(QStringLiteral("state")).toString();
+    }
+    return {};
+}
+
+// Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken. Between timed
+// shots the program's stream is paused (mutter then copies no frames); the next shot resumes it
+// and shows the screen as it is then: a window that came while the stream was paused is in it.
+TEST(ProgramOnGnome, BetweenTimedShotsTheCastIsPausedAndTheNextShotShowsTheScreenOfNow) {
+    ProgramCopy program;
+    program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue") +
+                          "PermissaoCaptura=" + QByteArray(kCastToken) + "\r\n[Timer]\r\nTimer=1\r\nIntervalo=5000\r\n");
+    program.Start();
+    const QImage first = program.WaitForShot(QStringLiteral("shot0000.BMP"));
+    ASSERT_EQ(first.size(), QSize(1920, 1080)) << program.Output();
+    ASSERT_FALSE(FindKnownPicture(first.convertToFormat(QImage::Format_RGB32)).has_value());
+    QString state;
+    EXPECT_TRUE(PollUntil([&] { return !(state = ProgramStreamState()).isEmpty() && state != QStringLiteral("running"); },
+                          std::chrono::milliseconds(2000)))
+        << "the stream runs between shots: " << state.toStdString();
+    KnownWindow window;
+    window.show();
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("janela conhecida")); }));
+    EXPECT_NE(ProgramStreamState(), QStringLiteral("running")) << "the stream ran before the next shot was due";
+    const QImage next = program.WaitForShot(QStringLiteral("shot0001.BMP"));
+    ASSERT_EQ(next.size(), QSize(1920, 1080)) << program.Output();
+    EXPECT_TRUE(FindKnownPicture(next.convertToFormat(QImage::Format_RGB32)).has_value())
+        << "the shot after the pause does not show the window that came meanwhile";
     EXPECT_TRUE(program.Running());
 }
 

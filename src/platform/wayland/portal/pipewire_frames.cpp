@@ -5,6 +5,7 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/param/video/type-info.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -20,6 +21,7 @@ struct PipeWireFrames::Internals {
     spa_video_info_raw format{};
     bool formatKnown = false;
     bool broken = false;
+    bool paused = false;  // by us: the stream's own pause then means no lost producer
     pw_buffer* held = nullptr;  // the newest frame, kept from the producer until the next one
     std::uint64_t framesSeen = 0;
     // When the compositor drew the held frame (CLOCK_MONOTONIC, ns), where the producer says.
@@ -103,8 +105,8 @@ void OnParamChanged(void* data, uint32_t id, const spa_pod* param) {
 void OnStateChanged(void* data, pw_stream_state old, pw_stream_state state, const char*) {
     auto* d = static_cast<PipeWireFrames::Internals*>(data);
     // A stream that stops streaming has lost its producer (the portal went away): a screen
-    // cast never pauses on its own.
-    const bool stopped = old == PW_STREAM_STATE_STREAMING && state == PW_STREAM_STATE_PAUSED;
+    // cast never pauses on its own, only when we pause it.
+    const bool stopped = old == PW_STREAM_STATE_STREAMING && state == PW_STREAM_STATE_PAUSED && !d->paused;
     if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED || stopped) {
         d->broken = true;
         pw_thread_loop_signal(d->loop, false);
@@ -270,6 +272,24 @@ QImage PipeWireFrames::Take(std::chrono::milliseconds bound) {
     // A conversion to the same format would share the stream's memory; the copy must not.
     const QImage view = lease->View();
     return view.format() == QImage::Format_RGB32 ? view.copy() : view.convertToFormat(QImage::Format_RGB32);
+}
+
+void PipeWireFrames::Pause() {
+    pw_thread_loop_lock(d_->loop);
+    d_->paused = true;
+    pw_stream_set_active(d_->stream, false);
+    pw_thread_loop_unlock(d_->loop);
+}
+
+PipeWireFrames::Resumed PipeWireFrames::Resume() {
+    pw_thread_loop_lock(d_->loop);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const Resumed resumed{d_->framesSeen, std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)};
+    pw_stream_set_active(d_->stream, true);
+    d_->paused = false;
+    pw_thread_loop_unlock(d_->loop);
+    return resumed;
 }
 
 std::uint64_t PipeWireFrames::FramesSeen() const {

@@ -56,6 +56,16 @@ public:
     // `bound`. Null when no frame came in time or the stream broke.
     QImage Take(std::chrono::milliseconds bound);
 
+    // Paused, the stream asks the producer for no frames (the compositor then copies none); the
+    // frame held stays readable but is not the screen of now. Active again, the frames seen so
+    // far and the moment (CLOCK_MONOTONIC) come back, for a Hold of a frame made since.
+    struct Resumed {
+        std::uint64_t framesSeen;
+        std::chrono::nanoseconds at;
+    };
+    void Pause();
+    Resumed Resume();
+
     // Frames received since the connection.
     std::uint64_t FramesSeen() const;
     // The stream has ended (its producer went away or failed): no frame comes any more.

@@ -10,7 +10,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -125,6 +127,7 @@ void ScreenCastShots::Opened(bool mayAsk, bool withToken, bool pointer, int pipe
     }
     streamPointer_ = pointer;
     changed_ = false;
+    if (pauseBetweenShots_) frames_->Pause();
     mayReopen_ = true;
     if (!restoreToken.isEmpty() && restoreToken.toStdString() != token_) {
         token_ = restoreToken.toStdString();
@@ -162,14 +165,22 @@ StreamFrame ScreenCastShots::Take(bool pointer) {
         return {};
     }
     if (pointer != streamPointer_) return {};
-    const std::uint64_t newerThan = changed_ ? changedAt_ : 0;
+    std::uint64_t newerThan = changed_ ? changedAt_ : 0;
+    std::optional<std::chrono::nanoseconds> madeAfter = newerThan ? std::optional(changedTime_) : std::nullopt;
+    const std::chrono::milliseconds settle = newerThan ? kSettleAfterChange : std::chrono::milliseconds{};
     changed_ = false;
+    if (pauseBetweenShots_) {
+        // The frame held from before the pause may be old: only one made since the resume shows
+        // the screen of now; the compositor makes one at once.
+        const PipeWireFrames::Resumed resumed = frames_->Resume();
+        newerThan = std::max(newerThan, resumed.framesSeen);
+        madeAfter = resumed.at;
+    }
     // A frame drawn after the change shows it, where the frames say when they were drawn; the
     // stream's frames come in order, so frames counted after it are waited for as well.
-    std::shared_ptr<PipeWireFrames::Lease> lease =
-        frames_->Hold(kFrameBound, newerThan, newerThan ? kSettleAfterChange : std::chrono::milliseconds{},
-                      newerThan ? std::optional(changedTime_) : std::nullopt);
+    std::shared_ptr<PipeWireFrames::Lease> lease = frames_->Hold(kFrameBound, newerThan, settle, madeAfter);
     if (!lease) {
+        if (pauseBetweenShots_) frames_->Pause();
         if (frames_->Broken()) {
             Log(QStringLiteral("the stream ended"));
             Drop();
@@ -179,12 +190,26 @@ StreamFrame ScreenCastShots::Take(bool pointer) {
     }
     QImage pixels = lease->View();
     // The copy into the shot reads B, G, R, X; another layout is converted here, off the stream.
-    if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32)
-        return {pixels.convertToFormat(QImage::Format_RGB32), {}};
-    // The lease ends before the stream (members go in reverse): the frame's memory is the stream's.
+    if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32) {
+        QImage converted = pixels.convertToFormat(QImage::Format_RGB32);
+        lease.reset();
+        if (pauseBetweenShots_) frames_->Pause();
+        return {std::move(converted), {}};
+    }
+    // The lease ends before the stream (members go in reverse): the frame's memory is the
+    // stream's. Paused again once the shot is done with the frame.
     struct Held {
         std::shared_ptr<PipeWireFrames> frames;
         std::shared_ptr<PipeWireFrames::Lease> lease;
+        bool pauseAfter = false;
+        ~Held() {
+            lease.reset();
+            if (pauseAfter) frames->Pause();
+        }
     };
-    return {std::move(pixels), std::make_shared<Held>(Held{frames_, std::move(lease)})};
+    auto held = std::make_shared<Held>();
+    held->frames = frames_;
+    held->lease = std::move(lease);
+    held->pauseAfter = pauseBetweenShots_;
+    return {std::move(pixels), std::move(held)};
 }

@@ -47,6 +47,9 @@ public:
     // kept token, never with a dialog. Meanwhile Take gives nothing.
     void CloseWhileNotExpected();
     void SetExpected(bool expected);
+    // From now on the stream is paused between shots (where the compositor copies every frame
+    // into an open cast): each shot resumes it and takes the first frame made after that.
+    void PauseBetweenShots() { pauseBetweenShots_ = true; }
     // The kept token, once Prepare has brought it or a session has given a new one.
     bool HasToken() const { return !token_.empty(); }
 
@@ -80,6 +83,7 @@ private:
     bool tokenLoaded_ = false;
     bool closeWhileNotExpected_ = false;
     bool expected_ = false;
+    bool pauseBetweenShots_ = false;
     std::string token_;
     std::function<void(const std::string&)> keep_;
     std::uint64_t changedAt_ = 0;  // frames seen when the screen last changed
