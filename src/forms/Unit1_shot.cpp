@@ -125,6 +125,7 @@ void TForm1::SalvaTela() {
         // The window comes back without the focus unless it had it: the user goes on typing
         // where they were.
         focusedBeforeShot_ = HasFocusNow();
+        if (!focusedBeforeShot_ && services_.windows) services_.windows->RememberFocusedWindow();
         SetSeeThrough(true);
         hide();
         WaitUntilGone(*this);
@@ -269,10 +270,12 @@ void TForm1::EndShot() {
     ShotReady = true;
     if (InTray) return;
     SetSeeThrough(false);
-    if (focusedBeforeShot_)
+    if (focusedBeforeShot_) {
         show();
-    else
-        ShowWithoutActivating(*this);
+        return;
+    }
+    ShowWithoutActivating(*this);
+    if (services_.windows) services_.windows->ReturnFocusOnceShown();
 }
 
 void TForm1::SetSeeThrough(bool seeThrough) {

@@ -4,13 +4,18 @@
 #include "compositor_sync.h"
 #include "platform/wayland/gnome/gnome_print_key.h"
 #include "platform/wayland/gnome/gnome_session.h"
+#include "platform/wayland/kwin/kwin_focus_return.h"
 #include "platform/wayland/output/primary_output.h"
 #include "platform/wayland/portal/global_shortcuts_portal.h"
 #include "platform/wayland/portal/portal_registry.h"
+#include "platform/wayland/sway/sway_focus.h"
 #include "wayland_screen_source.h"
 
 #include <QDebug>
 #include <QSystemTrayIcon>
+
+#include <optional>
+#include <variant>
 
 namespace {
 
@@ -61,13 +66,46 @@ public:
         screen_.ScreenChanged();
     }
     void MarkMapsNormal(WId) override {}
+    // sway and KWin focus a window they map whatever it asks; GNOME's mutter too, and offers
+    // a plain client no way to give it back (see the README).
+    void RememberFocusedWindow() override {
+        std::visit([](auto& desktop) { desktop.Remember(); }, FocusReturn());
+    }
+    void ReturnFocusOnceShown() override {
+        std::visit([](auto& desktop) { desktop.ReturnOnceShown(); }, FocusReturn());
+    }
     // xdg-shell asks the compositor to minimise but has no state that says so.
     bool ReportsMinimised() override { return false; }
     // Wayland names no primary output: the program's own rule says which.
     QScreen* PrimaryScreen() override { return PrimaryOutput(); }
 
 private:
+    // Nothing to do where the compositor does not tell which window has the focus.
+    struct NoFocusReturn {
+        void Remember() {}
+        void ReturnOnceShown() {}
+    };
+    using FocusReturns = std::variant<NoFocusReturn, SwayFocusReturn, KWinFocusReturn>;
+
+    // Chosen at the first shot: the session bus, where KWin is looked for, is not taken earlier.
+    FocusReturns& FocusReturn() {
+        if (!focusReturn_) {
+            switch (RunningCompositor()) {
+            case Compositor::Sway:
+                focusReturn_.emplace(std::in_place_type<SwayFocusReturn>);
+                break;
+            case Compositor::KWin:
+                focusReturn_.emplace(std::in_place_type<KWinFocusReturn>);
+                break;
+            default:
+                focusReturn_.emplace(std::in_place_type<NoFocusReturn>);
+            }
+        }
+        return *focusReturn_;
+    }
+
     WaylandScreenSource& screen_;
+    std::optional<FocusReturns> focusReturn_;
 };
 
 // Wayland shows a program no other program's windows: the running instance is found by its
