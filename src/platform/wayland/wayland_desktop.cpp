@@ -2,6 +2,7 @@
 
 #include "compositor_loss.h"
 #include "compositor_sync.h"
+#include "platform/wayland/gnome/gnome_hide_animation.h"
 #include "platform/wayland/gnome/gnome_print_key.h"
 #include "platform/wayland/gnome/gnome_session.h"
 #include "platform/wayland/kwin/kwin_focus_return.h"
@@ -14,7 +15,9 @@
 #include <QDebug>
 #include <QSystemTrayIcon>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <variant>
 
 namespace {
@@ -59,10 +62,13 @@ public:
     // Wayland does not let a program place its windows.
     bool PlacesWindows() override { return false; }
     // The compositor has handled the unmap once it answers a round trip sent after it; the
-    // next picture it renders, which the portal copies, is without the window. A screen cast
-    // sends that picture as a new frame.
+    // next picture it renders, which the portal copies, is without the window, unless the
+    // shell animates the window out (GNOME), which is waited for. A screen cast sends that
+    // picture as a new frame.
     void WaitUntilHidden(WId) override {
+        const auto hidden = std::chrono::steady_clock::now();
         WaitUntilCompositorCaughtUp();
+        if (OnGnome()) std::this_thread::sleep_until(hidden + GnomeHideAnimationTime());
         screen_.ScreenChanged();
     }
     void MarkMapsNormal(WId) override {}
