@@ -5,6 +5,7 @@
 #include "platform/wayland/gnome/gnome_hide_animation.h"
 #include "platform/wayland/gnome/gnome_print_key.h"
 #include "platform/wayland/gnome/gnome_session.h"
+#include "platform/wayland/kwin/kwin_close_animation.h"
 #include "platform/wayland/kwin/kwin_focus_return.h"
 #include "platform/wayland/output/primary_output.h"
 #include "platform/wayland/portal/global_shortcuts_portal.h"
@@ -72,6 +73,10 @@ public:
         screen_.ScreenChanged();
     }
     void MarkMapsNormal(WId) override {}
+    // KWin draws a window that goes away for a moment longer, through its closing animation.
+    void SetSeeThrough(WId, bool seeThrough) override {
+        if (Running() == Compositor::KWin) LeaveOutOfKWinCloseAnimation(seeThrough);
+    }
     // sway and KWin focus a window they map whatever it asks; GNOME's mutter too, and offers
     // a plain client no way to give it back (see the README).
     void RememberFocusedWindow() override {
@@ -93,10 +98,15 @@ private:
     };
     using FocusReturns = std::variant<NoFocusReturn, SwayFocusReturn, KWinFocusReturn>;
 
-    // Chosen at the first shot: the session bus, where KWin is looked for, is not taken earlier.
+    // Asked at the first shot: the session bus, where KWin is looked for, is not taken earlier.
+    Compositor Running() {
+        if (!compositor_) compositor_ = RunningCompositor();
+        return *compositor_;
+    }
+
     FocusReturns& FocusReturn() {
         if (!focusReturn_) {
-            switch (RunningCompositor()) {
+            switch (Running()) {
             case Compositor::Sway:
                 focusReturn_.emplace(std::in_place_type<SwayFocusReturn>);
                 break;
@@ -111,6 +121,7 @@ private:
     }
 
     WaylandScreenSource& screen_;
+    std::optional<Compositor> compositor_;
     std::optional<FocusReturns> focusReturn_;
 };
 

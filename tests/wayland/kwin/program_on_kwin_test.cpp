@@ -236,15 +236,26 @@ INSTANTIATE_TEST_SUITE_P(Windows, FocusAfterShotOnKWin, testing::Bool(), [](cons
 });
 
 // Shot after shot with the window shown: KWin has drawn the screen without the window before
-// each one is taken, through its closing animation too.
+// each one is taken, and the window shows again after it. Run on the rig as it is and with
+// KWin's animations on (--animations), where its closing animation draws a window for a
+// moment after it has gone.
 TEST_F(ProgramOnKWin, TheShownWindowIsInNoneOfTwentyShots) {
-    const QImage screen = ScreenByKWin(false);
+    // Alone on the screen: a window that changes its look with the focus (KWin's decoration
+    // fades between active and inactive) would differ between shots by itself.
+    // Its own closing animation over, too: the screen stays still.
+    window_.hide();
+    QImage screen;
+    ASSERT_TRUE(PollUntil([&] {
+        const QImage before = ScreenByKWin(false);
+        QTest::qWait(500);
+        screen = ScreenByKWin(false);
+        return screen == before && !FindKnownPicture(screen);
+    }));
     ASSERT_FALSE(screen.isNull());
     StartWith("Full", /*inTray=*/false);
     ASSERT_TRUE(PollUntil([] { return MainWindowShown(); })) << program_.Output();
     ASSERT_TRUE(PollUntil([&] { return !DifferingArea(screen, ScreenByKWin(false)).isEmpty(); }))
         << "the window is not on the screen, where a shot could hold it";
-    ASSERT_TRUE(RestoreFromTaskBar(kKnownTitle));
     for (int n = 0; n < 20; ++n) {
         SCOPED_TRACE("shot " + std::to_string(n));
         ASSERT_TRUE(PressKeys({evdev::kPrint}));
@@ -255,7 +266,8 @@ TEST_F(ProgramOnKWin, TheShownWindowIsInNoneOfTwentyShots) {
         const QRect ours = DifferingArea(screen, shot.convertToFormat(QImage::Format_RGB32));
         EXPECT_TRUE(ours.isEmpty()) << "the shot differs from the screen without the window at " << ours.x() << ","
                                     << ours.y() << " " << ours.width() << "x" << ours.height();
-        ASSERT_TRUE(PollUntil([] { return MainWindowShown(); })) << "the window did not come back";
+        ASSERT_TRUE(PollUntil([&] { return !DifferingArea(screen, ScreenByKWin(false)).isEmpty(); }))
+            << "the window came back unseen";
     }
 }
 
