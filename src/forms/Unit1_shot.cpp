@@ -125,7 +125,6 @@ void TForm1::SalvaTela() {
         // The window comes back without the focus unless it had it: the user goes on typing
         // where they were.
         focusedBeforeShot_ = HasFocusNow();
-        if (!focusedBeforeShot_ && services_.windows) services_.windows->RememberFocusedWindow();
         SetSeeThrough(true);
         hide();
         WaitUntilGone(*this);
@@ -274,8 +273,8 @@ void TForm1::EndShot() {
         show();
         return;
     }
+    if (services_.windows) services_.windows->KeepFocusWhereItIs();
     ShowWithoutActivating(*this);
-    if (services_.windows) services_.windows->ReturnFocusOnceShown();
 }
 
 void TForm1::SetSeeThrough(bool seeThrough) {

@@ -38,12 +38,11 @@ public:
         (void)seeThrough;
     }
 
-    // Around a shot's hide, when another program's window has the keyboard focus: that window
-    // is remembered right before the hide, and gets the focus back once ours, shown again
-    // without asking for it, has been given it all the same by a desktop that focuses every
-    // window it maps. Nothing where a window comes back without the focus by itself (X11).
-    virtual void RememberFocusedWindow() {}
-    virtual void ReturnFocusOnceShown() {}
+    // Right before a window of ours that did not have the keyboard focus is shown again without
+    // asking for it, where the desktop gives it the focus all the same (one that focuses every
+    // window it maps): the window that has the focus now gets it back. Nothing where a window
+    // comes back without the focus by itself (X11).
+    virtual void KeepFocusWhereItIs() {}
 
     // Does `window` have the keyboard focus right now, as the desktop tells it? Nothing where
     // the desktop does not tell; the toolkit's own idea then has to do, which comes a moment

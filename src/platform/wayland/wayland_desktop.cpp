@@ -74,16 +74,14 @@ public:
     }
     void MarkMapsNormal(WId) override {}
     // KWin draws a window that goes away for a moment longer, through its closing animation.
+    // The window shown again is a new one to KWin, opaque and animated as any.
     void SetSeeThrough(WId, bool seeThrough) override {
-        if (Running() == Compositor::KWin) LeaveOutOfKWinCloseAnimation(seeThrough);
+        if (seeThrough && Running() == Compositor::KWin) LeaveOutOfKWinCloseAnimation();
     }
     // sway and KWin focus a window they map whatever it asks; GNOME's mutter too, and offers
     // a plain client no way to give it back (see the README).
-    void RememberFocusedWindow() override {
-        std::visit([](auto& desktop) { desktop.Remember(); }, FocusReturn());
-    }
-    void ReturnFocusOnceShown() override {
-        std::visit([](auto& desktop) { desktop.ReturnOnceShown(); }, FocusReturn());
+    void KeepFocusWhereItIs() override {
+        std::visit([](auto& desktop) { desktop.KeepFocusWhereItIs(); }, FocusReturn());
     }
     // xdg-shell asks the compositor to minimise but has no state that says so.
     bool ReportsMinimised() override { return false; }
@@ -93,8 +91,7 @@ public:
 private:
     // Nothing to do where the compositor does not tell which window has the focus.
     struct NoFocusReturn {
-        void Remember() {}
-        void ReturnOnceShown() {}
+        void KeepFocusWhereItIs() {}
     };
     using FocusReturns = std::variant<NoFocusReturn, SwayFocusReturn, KWinFocusReturn>;
 

@@ -222,11 +222,14 @@ TEST_P(FocusAfterShotOnKWin, StaysOnTheWindowThatHadIt) {
 
     ASSERT_TRUE(PressKeys({evdev::kPrint}));
     ASSERT_FALSE(program_.WaitForShot(QStringLiteral("shot0000.BMP")).isNull()) << program_.Output();
-    ASSERT_TRUE(PollUntil([] { return MainWindowShown(); })) << "the window did not come back";
+    ASSERT_TRUE(PollUntil([] { return MainWindowShown(); })) << "the window did not come back; the program said:\n"
+                                                             << program_.Output() << "KWin shows: "
+                                                             << ShownWindows().value_or(QStringList()).join(", ").toStdString();
     // The focus may pass through our window while it maps; where it rests is what counts.
     QTest::qWait(2000);
     EXPECT_TRUE(ActiveWindowTitle().value_or(QString()).startsWith(focused))
-        << "active after the shot: " << ActiveWindowTitle().value_or(QStringLiteral("?")).toStdString();
+        << "active after the shot: " << ActiveWindowTitle().value_or(QStringLiteral("?")).toStdString()
+        << "; the program said:\n" << program_.Output();
     EXPECT_EQ(QGuiApplication::focusWindow() == &window_, !ours) << "the known window's own idea of its focus";
     EXPECT_TRUE(program_.Running()) << program_.Output();
 }

@@ -4,7 +4,7 @@
 
 #include <QCoreApplication>
 
-QString CloseAnimationScript(qint64 pid, bool leaveOut) {
+QString CloseAnimationScript(qint64 pid) {
     // KWin 6 lists windows with windowList, KWin 5 with clientList. A message box of ours
     // over the main window is transient for it and stays as it is.
     return QStringLiteral(R"js(
@@ -12,18 +12,16 @@ QString CloseAnimationScript(qint64 pid, bool leaveOut) {
     var windows = workspace.windowList ? workspace.windowList() : workspace.clientList();
     for (var i = 0; i < windows.length; ++i) {
         if (windows[i].pid !== %1 || windows[i].transient) continue;
-        windows[i].skipsCloseAnimation = %2;
-        windows[i].opacity = %3;
+        windows[i].skipsCloseAnimation = true;
+        windows[i].opacity = 0;
     }
 })();
 )js")
-        .arg(pid)
-        .arg(leaveOut ? QStringLiteral("true") : QStringLiteral("false"))
-        .arg(leaveOut ? 0 : 1);
+        .arg(pid);
 }
 
-void LeaveOutOfKWinCloseAnimation(bool leaveOut, const QDBusConnection& bus) {
+void LeaveOutOfKWinCloseAnimation(const QDBusConnection& bus) {
     const qint64 pid = QCoreApplication::applicationPid();
     const QString name = QStringLiteral("pictavan-hide-%1").arg(pid);
-    if (RunKWinScript(bus, name, CloseAnimationScript(pid, leaveOut))) UnloadKWinScript(bus, name);
+    if (RunKWinScript(bus, name, CloseAnimationScript(pid))) UnloadKWinScript(bus, name);
 }

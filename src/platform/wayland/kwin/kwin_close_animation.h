@@ -6,11 +6,10 @@
 #include <QDBusConnection>
 #include <QString>
 
-// Right before the main window of this process is hidden (`leaveOut`), and right before it is
-// shown again: the window, our dialogs aside, is made fully transparent and marked to go
-// without the closing animation; and then opaque again. Nothing where KWin does not run the
-// script.
-void LeaveOutOfKWinCloseAnimation(bool leaveOut, const QDBusConnection& bus = QDBusConnection::sessionBus());
+// Right before the main window of this process is hidden: the window, our dialogs aside, is
+// made fully transparent and marked to go without the closing animation. Nothing where KWin
+// does not run the script.
+void LeaveOutOfKWinCloseAnimation(const QDBusConnection& bus = QDBusConnection::sessionBus());
 
 // The script that does it for the windows of process `pid` (ECMAScript 5, KWin 5 and 6).
-QString CloseAnimationScript(qint64 pid, bool leaveOut);
+QString CloseAnimationScript(qint64 pid);

@@ -37,14 +37,11 @@ KWinFocusReturn::KWinFocusReturn(QDBusConnection bus) : bus_(std::move(bus)) {}
 
 KWinFocusReturn::~KWinFocusReturn() { Unload(); }
 
-void KWinFocusReturn::Remember() {
+void KWinFocusReturn::KeepFocusWhereItIs() {
     Unload();
     const QString name = QStringLiteral("pictavan-focus-%1").arg(QCoreApplication::applicationPid());
-    if (RunKWinScript(bus_, name, FocusReturnScript(QCoreApplication::applicationPid()))) loaded_ = name;
-}
-
-void KWinFocusReturn::ReturnOnceShown() {
-    if (loaded_.isEmpty()) return;
+    if (!RunKWinScript(bus_, name, FocusReturnScript(QCoreApplication::applicationPid()))) return;
+    loaded_ = name;
     unloadTimer_ = std::make_unique<QObject>();
     QTimer::singleShot(kUnloadAfterMs, unloadTimer_.get(), [this] { Unload(); });
 }

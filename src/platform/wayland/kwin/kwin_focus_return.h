@@ -1,9 +1,8 @@
 // KWin activates a window it maps (unless its focus stealing prevention is set high): a window
 // of ours shown again after a shot would take the keyboard focus from the program the user was
-// in. Right before the hide, a KWin script is loaded that remembers the active window and,
+// in. Right before the show, a KWin script is loaded that remembers the active window and,
 // when KWin activates a window of this process, activates the remembered one again at once,
-// inside KWin, so our window keeps the focus for no longer than that step. The script is
-// unloaded a moment after the window is back.
+// inside KWin, before our window hears of the focus. The script is unloaded a moment later.
 #pragma once
 
 #include <QDBusConnection>
@@ -19,10 +18,8 @@ public:
     KWinFocusReturn(const KWinFocusReturn&) = delete;
     KWinFocusReturn& operator=(const KWinFocusReturn&) = delete;
 
-    // Right before a window of ours is hidden while another program's window is active.
-    void Remember();
-    // A window of ours is being shown again.
-    void ReturnOnceShown();
+    // Right before a window of ours is shown again while another program's window is active.
+    void KeepFocusWhereItIs();
 
 private:
     void Unload();

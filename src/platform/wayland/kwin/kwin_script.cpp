@@ -6,11 +6,16 @@
 #include <QDir>
 #include <QTemporaryFile>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QString kService = QStringLiteral("org.kde.KWin");
 const QString kScriptingInterface = QStringLiteral("org.kde.kwin.Scripting");
 constexpr int kCallTimeoutMs = 1000;
+constexpr int kAttempts = 3;
+constexpr std::chrono::milliseconds kRetryAfter{20};
 
 // KWin 6 names a loaded script's object /Scripting/ScriptN, KWin 5 /N.
 bool RunLoaded(const QDBusConnection& bus, int id) {
@@ -30,14 +35,19 @@ bool RunKWinScript(const QDBusConnection& bus, const QString& name, const QStrin
     if (!file.open() || file.write(source.toUtf8()) < 0 || !file.flush()) return false;
     QDBusInterface scripting(kService, QStringLiteral("/Scripting"), kScriptingInterface, bus);
     scripting.setTimeout(kCallTimeoutMs);
-    const QDBusReply<int> id = scripting.call(QStringLiteral("loadScript"), file.fileName(), name);
-    if (!id.isValid() || id.value() < 0) {
-        qInfo().noquote() << "KWin did not load the script" << name << id.error().message();
-        return false;
+    // KWin 5.27 may hand out the number of a script just unloaded, whose object is gone: the
+    // new one then has none, and is loaded again after a moment.
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kRetryAfter);
+        const QDBusReply<int> id = scripting.call(QStringLiteral("loadScript"), file.fileName(), name);
+        if (!id.isValid() || id.value() < 0) {
+            qInfo().noquote() << "KWin did not load the script" << name << id.error().message();
+            return false;
+        }
+        if (RunLoaded(bus, id.value())) return true;
+        scripting.call(QStringLiteral("unloadScript"), name);
     }
-    if (RunLoaded(bus, id.value())) return true;
     qInfo().noquote() << "KWin did not run the script" << name;
-    UnloadKWinScript(bus, name);
     return false;
 }
 

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <optional>
+
 namespace {
 
 // sway maps and focuses a window within a frame or two of its first commit.
@@ -15,19 +17,12 @@ constexpr int kFocusWaitMs = 1000;
 
 }  // namespace
 
-void SwayFocusReturn::Remember() {
-    remembered_.reset();
-    const std::optional<QByteArray> tree = SwayLayoutTree();
-    if (!tree) return;
-    const std::optional<SwayWindow> focused = FocusedWindow(*tree);
-    if (focused && focused->pid != QCoreApplication::applicationPid()) remembered_ = focused->id;
-}
-
-void SwayFocusReturn::ReturnOnceShown() {
+void SwayFocusReturn::KeepFocusWhereItIs() {
     StopWaiting();
-    if (!remembered_) return;
-    const QByteArray command = "[con_id=" + QByteArray::number(*remembered_) + "] focus";
-    remembered_.reset();
+    const std::optional<QByteArray> tree = SwayLayoutTree();
+    const std::optional<SwayWindow> focused = tree ? FocusedWindow(*tree) : std::nullopt;
+    if (!focused || focused->pid == QCoreApplication::applicationPid()) return;
+    const QByteArray command = "[con_id=" + QByteArray::number(focused->id) + "] focus";
     waiting_ = std::make_unique<QObject>();
     QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, waiting_.get(), [this, command](QWindow* window) {
         if (!window) return;
