@@ -2,7 +2,7 @@
 // of ours shown again after a shot would take the keyboard focus from the program the user was
 // in. Right before the show, a KWin script is loaded that remembers the active window and,
 // when KWin activates a window of this process, activates the remembered one again at once,
-// inside KWin, before our window hears of the focus. The script is unloaded a moment later.
+// inside KWin, in the same step. The script is unloaded a moment later.
 #pragma once
 
 #include <QDBusConnection>
