@@ -269,10 +269,12 @@ void TForm1::EndShot() {
     ShotReady = true;
     if (InTray) return;
     SetSeeThrough(false);
-    if (focusedBeforeShot_)
+    if (focusedBeforeShot_) {
         show();
-    else
-        ShowWithoutActivating(*this);
+        return;
+    }
+    if (services_.windows) services_.windows->KeepFocusWhereItIs();
+    ShowWithoutActivating(*this);
 }
 
 void TForm1::SetSeeThrough(bool seeThrough) {

@@ -46,6 +46,12 @@ public:
         (void)seeThrough;
     }
 
+    // Right before a window of ours that did not have the keyboard focus is shown again without
+    // asking for it, where the desktop gives it the focus all the same (one that focuses every
+    // window it maps): the window that has the focus now gets it back. Nothing where a window
+    // comes back without the focus by itself (X11).
+    virtual void KeepFocusWhereItIs() {}
+
     // Does `window` have the keyboard focus right now, as the desktop tells it? Nothing where
     // the desktop does not tell; the toolkit's own idea then has to do, which comes a moment
     // behind a change of focus.

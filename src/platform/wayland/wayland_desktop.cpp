@@ -3,14 +3,23 @@
 #include "compositor_loss.h"
 #include "compositor_sync.h"
 #include "platform/tray_host/tray_host_watch.h"
+#include "platform/wayland/gnome/gnome_hide_animation.h"
 #include "platform/wayland/gnome/gnome_print_key.h"
 #include "platform/wayland/gnome/gnome_session.h"
+#include "platform/wayland/kwin/kwin_close_animation.h"
+#include "platform/wayland/kwin/kwin_focus_return.h"
 #include "platform/wayland/output/primary_output.h"
 #include "platform/wayland/portal/global_shortcuts_portal.h"
 #include "platform/wayland/portal/portal_registry.h"
+#include "platform/wayland/sway/sway_focus.h"
 #include "wayland_screen_source.h"
 
 #include <QDebug>
+
+#include <chrono>
+#include <optional>
+#include <thread>
+#include <variant>
 
 namespace {
 
@@ -57,21 +66,64 @@ public:
     // Wayland does not let a program place its windows.
     bool PlacesWindows() override { return false; }
     // The compositor has handled the unmap once it answers a round trip sent after it; the
-    // next picture it renders, which the portal copies, is without the window. A screen cast
-    // sends that picture as a new frame.
+    // next picture it renders, which the portal copies, is without the window, unless the
+    // shell animates the window out (GNOME), which is waited for. A screen cast sends that
+    // picture as a new frame.
     void WaitUntilHidden(WId) override {
+        const auto hidden = std::chrono::steady_clock::now();
         WaitUntilCompositorCaughtUp();
+        if (OnGnome()) std::this_thread::sleep_until(hidden + GnomeHideAnimationTime());
         screen_.ScreenChanged();
     }
     void MarkMapsNormal(WId) override {}
+    // KWin draws a window that goes away for a moment longer, through its closing animation.
+    // The window shown again is a new one to KWin, opaque and animated as any.
+    void SetSeeThrough(WId, bool seeThrough) override {
+        if (seeThrough && Running() == Compositor::KWin) LeaveOutOfKWinCloseAnimation();
+    }
+    // sway and KWin focus a window they map whatever it asks; GNOME's mutter too, and offers
+    // a plain client no way to give it back (see the README).
+    void KeepFocusWhereItIs() override {
+        std::visit([](auto& desktop) { desktop.KeepFocusWhereItIs(); }, FocusReturn());
+    }
     // xdg-shell asks the compositor to minimise but has no state that says so.
     bool ReportsMinimised() override { return false; }
     // Wayland names no primary output: the program's own rule says which.
     QScreen* PrimaryScreen() override { return PrimaryOutput(); }
 
 private:
+    // Nothing to do where the compositor does not tell which window has the focus.
+    struct NoFocusReturn {
+        void KeepFocusWhereItIs() {}
+    };
+    using FocusReturns = std::variant<NoFocusReturn, SwayFocusReturn, KWinFocusReturn>;
+
+    // Asked at the first shot: the session bus, where KWin is looked for, is not taken earlier.
+    Compositor Running() {
+        if (!compositor_) compositor_ = RunningCompositor();
+        return *compositor_;
+    }
+
+    FocusReturns& FocusReturn() {
+        if (!focusReturn_) {
+            switch (Running()) {
+            case Compositor::Sway:
+                focusReturn_.emplace(std::in_place_type<SwayFocusReturn>);
+                break;
+            case Compositor::KWin:
+                focusReturn_.emplace(std::in_place_type<KWinFocusReturn>);
+                break;
+            default:
+                focusReturn_.emplace(std::in_place_type<NoFocusReturn>);
+            }
+        }
+        return *focusReturn_;
+    }
+
     WaylandScreenSource& screen_;
     TrayHostWatch tray_;
+    std::optional<Compositor> compositor_;
+    std::optional<FocusReturns> focusReturn_;
 };
 
 // Wayland shows a program no other program's windows: the running instance is found by its

@@ -9,6 +9,7 @@
 #include <QDebug>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QTemporaryDir>
 
 #include <thread>
 
@@ -148,6 +149,36 @@ bool ActivateWindow(const QString& title) {
                        " if (!w) return false; w.activate(global.get_current_time()); return true; })()")
             .arg(Quoted(title)));
     return answer == QStringLiteral("true");
+}
+
+std::optional<QString> FocusedTitle() {
+    const std::optional<QString> answer =
+        ShellEval(QStringLiteral("global.display.focus_window ? global.display.focus_window.get_title() : ''"));
+    if (!answer) return std::nullopt;
+    return QJsonDocument::fromJson("[" + answer->toUtf8() + "]").array().at(0).toString();
+}
+
+std::optional<QRect> WindowFrame(const QString& title) {
+    const std::optional<QString> answer = ShellEval(
+        QStringLiteral("(() => { const w = global.display.list_all_windows().find(w => w.get_title() === %1);"
+                       " if (!w) return ''; const f = w.get_frame_rect(); return `${f.x} ${f.y} ${f.width} ${f.height}`; })()")
+            .arg(Quoted(title)));
+    if (!answer) return std::nullopt;
+    const QStringList numbers = QString(*answer).remove('"').split(' ', Qt::SkipEmptyParts);
+    if (numbers.size() != 4) return std::nullopt;
+    return QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+}
+
+QImage ShellPicture() {
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("screen.png"));
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.gnome.Shell.Screenshot"),
+                                                       QStringLiteral("/org/gnome/Shell/Screenshot"),
+                                                       QStringLiteral("org.gnome.Shell.Screenshot"), QStringLiteral("Screenshot"));
+    call << false << false << file;
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 10000);
+    if (reply.type() != QDBusMessage::ReplyMessage) return {};
+    return QImage(file).convertToFormat(QImage::Format_RGB32);
 }
 
 QList<QSize> WindowSizes() {

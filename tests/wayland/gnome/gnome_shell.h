@@ -2,6 +2,7 @@
 // rig's extension opens), key presses through Mutter's RemoteDesktop, and GSettings keys.
 #pragma once
 
+#include <QImage>
 #include <QList>
 #include <QRect>
 #include <QSize>
@@ -50,6 +51,15 @@ struct ShellWindow {
 std::optional<ShellWindow> FindWindow(const QString& title);
 // Activates the window of that title, as a click on it in the overview or the dash does.
 bool ActivateWindow(const QString& title);
+
+// The title of the window that has the keyboard focus, empty when none has it; nothing when
+// the shell did not answer.
+std::optional<QString> FocusedTitle();
+// The frame of the window of that title on the screen; nothing when there is none.
+std::optional<QRect> WindowFrame(const QString& title);
+// The shell's own picture of the screen now, without the pointer (unsafe mode opens
+// org.gnome.Shell.Screenshot to the tests); null when it gave none.
+QImage ShellPicture();
 
 // The sizes of the windows the shell has: each window's frame and its buffer (the frame
 // with the client's shadow margins).

@@ -46,35 +46,46 @@ bool RestoreFromTaskBar(const QString& title) {
                              .arg(title));
 }
 
-std::optional<QStringList> ShownWindows() {
-    // The script calls back over the bus with the titles, one a line.
-    // It may come on the bus's own thread: the titles are read once `came` says they are in.
+// Runs a script whose `answer` expression KWin sends back over the bus; nothing when KWin did
+// not answer.
+std::optional<QString> AskKWin(const QString& setUp, const QString& answerExpression) {
+    // The answer may come on the bus's own thread: it is read once `came` says it is in.
     class Answer : public QDBusVirtualObject {
     public:
-        QString titles;
+        QString text;
         std::atomic<bool> came = false;
         QString introspect(const QString&) const override { return {}; }
         bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
-            titles = message.arguments().value(0).toString();
+            text = message.arguments().value(0).toString();
             came = true;
             connection.send(message.createReply());
             return true;
         }
     } answer;
     QDBusConnection bus = QDBusConnection::sessionBus();
-    const QString path = QStringLiteral("/pictavan/windows");
+    const QString path = QStringLiteral("/pictavan/answer");
     if (!bus.registerVirtualObject(path, &answer)) return std::nullopt;
-    const bool ran = RunKWinScript(QStringLiteral(R"js(
-        var windows = workspace.clientList(), shown = [];
-        for (var i = 0; i < windows.length; ++i)
-            if (!windows[i].minimized)
-                shown.push(windows[i].caption + " (" + windows[i].width + "x" + windows[i].height + ")");
-        callDBus("%1", "%2", "org.pictavan.Test", "Windows", shown.join("\n"));)js")
-                                       .arg(bus.baseService(), path));
+    const bool ran = RunKWinScript(setUp + QStringLiteral("\ncallDBus(\"%1\", \"%2\", \"org.pictavan.Test\", \"Answer\", %3);")
+                                               .arg(bus.baseService(), path, answerExpression));
     const bool answered = ran && PollUntil([&] { return answer.came.load(); });
     bus.unregisterObject(path);
     if (!answered) return std::nullopt;
-    return answer.titles.isEmpty() ? QStringList{} : answer.titles.split(QLatin1Char('\n'));
+    return answer.text;
+}
+
+std::optional<QStringList> ShownWindows() {
+    const std::optional<QString> titles = AskKWin(QStringLiteral(R"js(
+        var windows = workspace.clientList(), shown = [];
+        for (var i = 0; i < windows.length; ++i)
+            if (!windows[i].minimized)
+                shown.push(windows[i].caption + " (" + windows[i].width + "x" + windows[i].height + ")");)js"),
+                                                  QStringLiteral("shown.join(\"\\n\")"));
+    if (!titles) return std::nullopt;
+    return titles->isEmpty() ? QStringList{} : titles->split(QLatin1Char('\n'));
+}
+
+std::optional<QString> ActiveWindowTitle() {
+    return AskKWin(QString(), QStringLiteral("workspace.activeClient ? workspace.activeClient.caption : \"\""));
 }
 
 }  // namespace wayland_rig

@@ -21,4 +21,8 @@ bool RestoreFromTaskBar(const QString& title);
 // and its outer size, as "title (WxH)"; nothing when KWin did not tell.
 std::optional<QStringList> ShownWindows();
 
+// The title of the window KWin has active now, empty when none is; nothing when KWin did not
+// tell.
+std::optional<QString> ActiveWindowTitle();
+
 }  // namespace wayland_rig

@@ -111,6 +111,7 @@ TEST_F(ProgramOnKWin, PrintWithTheWindowShownTakesTheScreenWithThePointer) {
 
 constexpr int kIntervalMs = 2000;
 const QString kMainTitle = QStringLiteral("Orvik Pictavan");
+const QString kKnownTitle = QStringLiteral("janela conhecida");
 
 bool MainWindowShown() {
     const std::optional<QStringList> shown = ShownWindows();
@@ -200,6 +201,77 @@ TEST_F(TimedShotsOnKWin, WithoutATrayTheyComeWhileTheWindowIsMinimisedAndStopWhe
     EXPECT_EQ(int(QDir(program_.Folder()).entryList({QStringLiteral("shot*")}).size()), shotsAtReturn)
         << "the timer runs on with the window back" << program_.Output();
     EXPECT_TRUE(MainWindowShown());
+}
+
+// The keyboard focus after Print with the main window shown: KWin (the rig's focus stealing
+// prevention off) activates a window it maps, yet the focus ends where it was before the
+// shot, on another program's window (the known window) or on ours. The parameter: whether
+// ours had it.
+class FocusAfterShotOnKWin : public ProgramOnKWin, public testing::WithParamInterface<bool> {};
+
+TEST_P(FocusAfterShotOnKWin, StaysOnTheWindowThatHadIt) {
+    const bool ours = GetParam();
+    StartWith("Full", /*inTray=*/false);
+    ASSERT_TRUE(PollUntil([] { return MainWindowShown(); })) << program_.Output();
+    // A window's own request is refused while another program's window is active: KWin is
+    // told, as a click on its task bar entry would.
+    const QString focused = ours ? kMainTitle : kKnownTitle;
+    ASSERT_TRUE(RestoreFromTaskBar(focused));
+    ASSERT_TRUE(PollUntil([&] { return ActiveWindowTitle().value_or(QString()).startsWith(focused); }))
+        << "active before the shot: " << ActiveWindowTitle().value_or(QStringLiteral("?")).toStdString();
+
+    ASSERT_TRUE(PressKeys({evdev::kPrint}));
+    ASSERT_FALSE(program_.WaitForShot(QStringLiteral("shot0000.BMP")).isNull()) << program_.Output();
+    ASSERT_TRUE(PollUntil([] { return MainWindowShown(); })) << "the window did not come back; the program said:\n"
+                                                             << program_.Output() << "KWin shows: "
+                                                             << ShownWindows().value_or(QStringList()).join(", ").toStdString();
+    // The focus may pass through our window while it maps; where it rests is what counts.
+    QTest::qWait(2000);
+    EXPECT_TRUE(ActiveWindowTitle().value_or(QString()).startsWith(focused))
+        << "active after the shot: " << ActiveWindowTitle().value_or(QStringLiteral("?")).toStdString()
+        << "; the program said:\n" << program_.Output();
+    EXPECT_EQ(QGuiApplication::focusWindow() == &window_, !ours) << "the known window's own idea of its focus";
+    EXPECT_TRUE(program_.Running()) << program_.Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, FocusAfterShotOnKWin, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
+    return info.param ? std::string("Ours") : std::string("AnotherProgram");
+});
+
+// Shot after shot with the window shown: KWin has drawn the screen without the window before
+// each one is taken, and the window shows again after it. Run on the rig as it is and with
+// KWin's animations on (--animations), where its closing animation draws a window for a
+// moment after it has gone.
+TEST_F(ProgramOnKWin, TheShownWindowIsInNoneOfTwentyShots) {
+    // Alone on the screen: a window that changes its look with the focus (KWin's decoration
+    // fades between active and inactive) would differ between shots by itself.
+    // Its own closing animation over, too: the screen stays still.
+    window_.hide();
+    QImage screen;
+    ASSERT_TRUE(PollUntil([&] {
+        const QImage before = ScreenByKWin(false);
+        QTest::qWait(500);
+        screen = ScreenByKWin(false);
+        return screen == before && !FindKnownPicture(screen);
+    }));
+    ASSERT_FALSE(screen.isNull());
+    StartWith("Full", /*inTray=*/false);
+    ASSERT_TRUE(PollUntil([] { return MainWindowShown(); })) << program_.Output();
+    ASSERT_TRUE(PollUntil([&] { return !DifferingArea(screen, ScreenByKWin(false)).isEmpty(); }))
+        << "the window is not on the screen, where a shot could hold it";
+    for (int n = 0; n < 20; ++n) {
+        SCOPED_TRACE("shot " + std::to_string(n));
+        ASSERT_TRUE(PressKeys({evdev::kPrint}));
+        const QString name = QStringLiteral("shot%1.BMP").arg(n, 4, 10, QLatin1Char('0'));
+        const QImage shot = program_.WaitForShot(name);
+        ASSERT_FALSE(shot.isNull()) << program_.Output();
+        ASSERT_EQ(shot.size(), screen.size());
+        const QRect ours = DifferingArea(screen, shot.convertToFormat(QImage::Format_RGB32));
+        EXPECT_TRUE(ours.isEmpty()) << "the shot differs from the screen without the window at " << ours.x() << ","
+                                    << ours.y() << " " << ours.width() << "x" << ours.height();
+        ASSERT_TRUE(PollUntil([&] { return !DifferingArea(screen, ScreenByKWin(false)).isEmpty(); }))
+            << "the window came back unseen";
+    }
 }
 
 // KWin with its checks on refuses the program (no installed desktop entry allows it): a shot

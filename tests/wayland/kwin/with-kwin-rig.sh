@@ -3,10 +3,12 @@
 #   a private D-Bus session bus, KWin on a virtual 1024x768 output (software rendering), and
 #   xdg-desktop-portal with its KDE backend.
 #
-#   with-kwin-rig.sh [--no-portal] [--screenshot-checks] [--] COMMAND [ARG...]
+#   with-kwin-rig.sh [--no-portal] [--screenshot-checks] [--animations] [--] COMMAND [ARG...]
 #
 #   --no-portal          no xdg-desktop-portal at all (GlobalShortcuts and Screenshot are missing)
 #   --screenshot-checks  ScreenShot2 answers only programs whose installed desktop entry allows it
+#   --animations         KWin animates windows as with a GPU (drawn in software, it leaves its
+#                        animation effects out: the windows' fade and scale as they open and close)
 #
 # KWin runs without its permission checks, so fake input and (unless told otherwise) ScreenShot2
 # answer any client.
@@ -20,16 +22,18 @@ set -uo pipefail
 source "$(dirname "$(realpath "$0")")/../../rig_processes.sh"
 
 usage() {
-  echo "usage: $(basename "$0") [--no-portal] [--screenshot-checks] [--] COMMAND [ARG...]" >&2
+  echo "usage: $(basename "$0") [--no-portal] [--screenshot-checks] [--animations] [--] COMMAND [ARG...]" >&2
   exit 2
 }
 
 want_portal=1
 screenshot_checks=(KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1)
+animations=()
 while (($#)); do
   case "$1" in
     --no-portal) want_portal=0; shift ;;
     --screenshot-checks) screenshot_checks=(); shift ;;
+    --animations) animations=(KWIN_EFFECTS_FORCE_ANIMATIONS=1); shift ;;
     --) shift; break ;;
     -*) usage ;;
     *) break ;;
@@ -74,7 +78,7 @@ export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$rig_dir/bus-address")
 printf '[Windows]\nFocusStealingPreventionLevel=0\n' >"$XDG_CONFIG_HOME/kwinrc"
 kwin_binary=$(command -v kwin_wayland) || fail "kwin_wayland is not installed"
 cp "$kwin_binary" "$rig_dir/bin/kwin_wayland" || fail "could not copy $kwin_binary"
-env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "${screenshot_checks[@]}" LP_NUM_THREADS=1 \
+env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "${screenshot_checks[@]}" "${animations[@]}" LP_NUM_THREADS=1 \
   "$rig_dir/bin/kwin_wayland" --virtual --no-lockscreen --no-kactivities \
   --socket "$WAYLAND_DISPLAY" --width 1024 --height 768 \
   >"$rig_dir/kwin.log" 2>&1 </dev/null &

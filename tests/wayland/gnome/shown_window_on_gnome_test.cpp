@@ -1,0 +1,131 @@
+// Print with the main window shown on the GNOME Shell 48 rig: the window is in none of the
+// shots, whether the shell animates windows or not; and where the keyboard focus ends.
+#include "gnome_shell.h"
+#include "program_copy.h"
+#include "rig_support.h"
+
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace gnome_rig {
+namespace {
+
+using wayland_rig::PollUntil;
+using wayland_rig::ProgramCopy;
+
+const QString kMainTitle = QStringLiteral("Orvik Pictavan");
+const QString kOtherTitle = QStringLiteral("janela de outro programa");
+// The grant the rig keeps in the permission store for the program (--grant-screencast).
+constexpr const char* kCastToken = "7e3f1c2a-5b6d-4e8f-9a0b-1c2d3e4f5a6b";
+// The top bar changes by itself (the clock, the indicator of the key's RemoteDesktop session).
+constexpr int kTopBarHeight = 32;
+
+bool MainWindowShowing() {
+    const std::optional<ShellWindow> window = FindWindow(kMainTitle);
+    return window && window->showing && !window->minimised;
+}
+
+// The first pixel within `area` where two pictures of one size differ, as "x,y"; empty when
+// none does.
+std::string FirstDifference(const QImage& a, const QImage& b, const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((a.pixel(x, y) & 0xffffffu) != (b.pixel(x, y) & 0xffffffu))
+                return std::to_string(x) + "," + std::to_string(y);
+    return {};
+}
+
+// The program with its window shown.
+class ShownWindowOnGnome : public testing::Test {
+protected:
+    void SetUp() override {
+        empty_ = ShellPicture();
+        ASSERT_FALSE(empty_.isNull());
+        // The kept grant of the screen cast: GNOME's "Share Screen" dialog, which a program with
+        // its window shown asks for, would come into the shots.
+        program_.WriteSettings(program_.ShotSettings("Full", /*inTray=*/false, /*withPointer=*/false, "BMPTrue") +
+                               "PermissaoCaptura=" + QByteArray(kCastToken) + "\r\n");
+        program_.Start();
+        ASSERT_TRUE(PollUntil(MainWindowShowing)) << program_.Output();
+        // Print is bound once the portal has answered.
+        ASSERT_TRUE(PollUntil([&] { return program_.Output().find("GlobalShortcuts portal: Press Print") != std::string::npos; }))
+            << program_.Output();
+    }
+
+    void ExpectNotInTenShots();
+
+    QImage empty_;  // the screen before the program started
+    ProgramCopy program_;
+};
+
+// The shell animates windows as on a machine with a GPU, for as long as it lives: drawn in
+// software, as on the rig, it leaves animations out.
+class ShellAnimations {
+public:
+    ShellAnimations() {
+        inhibited_ = ShellEval(QStringLiteral("imports.gi.St.Settings.get().enable_animations")) == QStringLiteral("false");
+        if (inhibited_) ShellEval(QStringLiteral("imports.gi.St.Settings.get().uninhibit_animations()"));
+    }
+    ~ShellAnimations() {
+        if (inhibited_) ShellEval(QStringLiteral("imports.gi.St.Settings.get().inhibit_animations()"));
+    }
+    bool On() const {
+        return ShellEval(QStringLiteral("imports.gi.St.Settings.get().enable_animations")) == QStringLiteral("true");
+    }
+
+private:
+    bool inhibited_ = false;
+};
+
+// Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken.
+TEST_F(ShownWindowOnGnome, IsInNoneOfTenShotsWhileTheShellAnimatesWindows) {
+    const ShellAnimations animations;
+    ASSERT_TRUE(animations.On());
+    ExpectNotInTenShots();
+}
+
+// Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken.
+TEST_F(ShownWindowOnGnome, IsInNoneOfTenShots) { ExpectNotInTenShots(); }
+
+void ShownWindowOnGnome::ExpectNotInTenShots() {
+    const std::optional<QRect> frame = WindowFrame(kMainTitle);
+    ASSERT_TRUE(frame.has_value());
+    const QRect compared = frame->intersected(QRect(0, kTopBarHeight, 1920, 1080 - kTopBarHeight));
+    ASSERT_FALSE(compared.isEmpty());
+    for (int n = 0; n < 10; ++n) {
+        SCOPED_TRACE("shot " + std::to_string(n));
+        ASSERT_TRUE(PollUntil([&] { return WindowFrame(kMainTitle) == frame; })) << "the window moved";
+        ASSERT_TRUE(PollUntil([&] { return !FirstDifference(empty_, ShellPicture(), compared).empty(); }))
+            << "the window does not show";
+        ASSERT_TRUE(PressKey(kPrint));
+        const QString name = QStringLiteral("shot%1.BMP").arg(n, 4, 10, QLatin1Char('0'));
+        const QImage shot = program_.WaitForShot(name).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shot.size(), QSize(1920, 1080)) << program_.Output();
+        EXPECT_EQ(FirstDifference(empty_, shot, compared), "") << "the window's place differs from the screen without it";
+        ASSERT_TRUE(PollUntil(MainWindowShowing)) << "the window did not come back";
+    }
+}
+
+// Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken. The focus
+// after the shot, when another program's window (one of this test process) had it. Fails on
+// GNOME 48: mutter focuses a window it maps again, asked or not, and a plain client has no way
+// to hand the focus to another program's window (Wayland gives that to the compositor alone,
+// and GNOME opens none of its own interfaces for it). Disabled until GNOME offers one.
+TEST_F(ShownWindowOnGnome, DISABLED_TheFocusReturnsToTheOtherWindowAfterTheShot) {
+    QWidget other;
+    other.setWindowTitle(kOtherTitle);
+    other.resize(300, 200);
+    other.show();
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(kOtherTitle); }));
+    ASSERT_TRUE(ActivateWindow(kOtherTitle));
+    ASSERT_TRUE(PollUntil([] { return FocusedTitle() == kOtherTitle; }));
+    ASSERT_TRUE(PressKey(kPrint));
+    ASSERT_FALSE(program_.WaitForShot(QStringLiteral("shot0000.BMP")).isNull()) << program_.Output();
+    ASSERT_TRUE(PollUntil(MainWindowShowing)) << "the window did not come back";
+    PollUntil([] { return false; }, std::chrono::milliseconds(2000));
+    EXPECT_EQ(FocusedTitle().value_or(QStringLiteral("?")).toStdString(), kOtherTitle.toStdString());
+}
+
+}  // namespace
+}  // namespace gnome_rig
