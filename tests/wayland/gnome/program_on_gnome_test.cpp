@@ -13,7 +13,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcessEnvironment>
+#include <QRasterWindow>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -285,10 +287,33 @@ QString ProgramStreamState() {
     return {};
 }
 
-// Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken. Between timed
-// shots the program's stream is paused (mutter then copies no frames); the next shot resumes it
-// and shows the screen as it is then: a window that came while the stream was paused is in it.
-TEST(ProgramOnGnome, BetweenTimedShotsTheCastIsPausedAndTheNextShotShowsTheScreenOfNow) {
+// A small window that draws a new picture at every frame the compositor asks for: a screen
+// that never rests.
+class BusyCorner : public QRasterWindow {
+public:
+    BusyCorner() {
+        setTitle(QStringLiteral("busy corner"));
+        resize(160, 160);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter(this).fillRect(QRect(QPoint(), size()), QColor::fromHsv(frame_++ % 360, 200, 200));
+        update();
+    }
+
+private:
+    int frame_ = 0;
+};
+
+// Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken. On a screen
+// that changes all the time the program's stream is paused between timed shots (mutter then
+// copies no frames); the next shot resumes it and shows the screen as it is then: a window that
+// came while the stream was paused is in it.
+TEST(ProgramOnGnome, BetweenTimedShotsOnABusyScreenTheCastIsPausedAndTheNextShotShowsTheScreenOfNow) {
+    BusyCorner busy;
+    busy.show();
+    ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(QStringLiteral("busy corner")); }));
     ProgramCopy program;
     program.WriteSettings(program.ShotSettings("Full", /*inTray=*/true, /*withPointer=*/false, "BMPTrue") +
                           "PermissaoCaptura=" + QByteArray(kCastToken) + "\r\n[Timer]\r\nTimer=1\r\nIntervalo=5000\r\n");

@@ -292,6 +292,13 @@ PipeWireFrames::Resumed PipeWireFrames::Resume() {
     return resumed;
 }
 
+bool PipeWireFrames::Paused() const {
+    pw_thread_loop_lock(d_->loop);
+    const bool paused = d_->paused;
+    pw_thread_loop_unlock(d_->loop);
+    return paused;
+}
+
 std::uint64_t PipeWireFrames::FramesSeen() const {
     pw_thread_loop_lock(d_->loop);
     const std::uint64_t seen = d_->framesSeen;

@@ -65,6 +65,7 @@ public:
     };
     void Pause();
     Resumed Resume();
+    bool Paused() const;
 
     // Frames received since the connection.
     std::uint64_t FramesSeen() const;

@@ -26,7 +26,10 @@ bool ShowsPrimaryOutput(const ScreenCastPortal::Stream& stream) {
 
 }  // namespace
 
-ScreenCastShots::ScreenCastShots() = default;
+ScreenCastShots::ScreenCastShots() {
+    busyCheck_.setInterval(kBusyCheck);
+    connect(&busyCheck_, &QTimer::timeout, this, &ScreenCastShots::PauseIfBusy);
+}
 ScreenCastShots::~ScreenCastShots() = default;
 
 void ScreenCastShots::Prepare(const UnattendedPictures& wanted) {
@@ -127,7 +130,8 @@ void ScreenCastShots::Opened(bool mayAsk, bool withToken, bool pointer, int pipe
     }
     streamPointer_ = pointer;
     changed_ = false;
-    if (pauseBetweenShots_) frames_->Pause();
+    framesAtCheck_ = 0;
+    if (pauseBetweenShots_) busyCheck_.start();
     mayReopen_ = true;
     if (!restoreToken.isEmpty() && restoreToken.toStdString() != token_) {
         token_ = restoreToken.toStdString();
@@ -140,7 +144,21 @@ void ScreenCastShots::Opened(bool mayAsk, bool withToken, bool pointer, int pipe
     }
 }
 
+void ScreenCastShots::PauseBetweenShots() {
+    pauseBetweenShots_ = true;
+    if (frames_) busyCheck_.start();
+}
+
+// A frame still being read into a shot is left alone: the next check pauses.
+void ScreenCastShots::PauseIfBusy() {
+    if (!frames_ || frames_->Paused()) return;
+    const std::uint64_t seen = frames_->FramesSeen();
+    if (seen - framesAtCheck_ > kBusyFrames && *framesInUse_ == 0) frames_->Pause();
+    framesAtCheck_ = seen;
+}
+
 void ScreenCastShots::Drop() {
+    busyCheck_.stop();
     frames_.reset();  // a frame still being read keeps the stream until it is done
     portal_->Close();
 }
@@ -169,7 +187,7 @@ StreamFrame ScreenCastShots::Take(bool pointer) {
     std::optional<std::chrono::nanoseconds> madeAfter = newerThan ? std::optional(changedTime_) : std::nullopt;
     const std::chrono::milliseconds settle = newerThan ? kSettleAfterChange : std::chrono::milliseconds{};
     changed_ = false;
-    if (pauseBetweenShots_) {
+    if (pauseBetweenShots_ && frames_->Paused()) {
         // The frame held from before the pause may be old: only one made since the resume shows
         // the screen of now; the compositor makes one at once.
         const PipeWireFrames::Resumed resumed = frames_->Resume();
@@ -180,7 +198,6 @@ StreamFrame ScreenCastShots::Take(bool pointer) {
     // stream's frames come in order, so frames counted after it are waited for as well.
     std::shared_ptr<PipeWireFrames::Lease> lease = frames_->Hold(kFrameBound, newerThan, settle, madeAfter);
     if (!lease) {
-        if (pauseBetweenShots_) frames_->Pause();
         if (frames_->Broken()) {
             Log(QStringLiteral("the stream ended"));
             Drop();
@@ -192,24 +209,23 @@ StreamFrame ScreenCastShots::Take(bool pointer) {
     // The copy into the shot reads B, G, R, X; another layout is converted here, off the stream.
     if (pixels.format() != QImage::Format_RGB32 && pixels.format() != QImage::Format_ARGB32) {
         QImage converted = pixels.convertToFormat(QImage::Format_RGB32);
-        lease.reset();
-        if (pauseBetweenShots_) frames_->Pause();
         return {std::move(converted), {}};
     }
     // The lease ends before the stream (members go in reverse): the frame's memory is the
-    // stream's. Paused again once the shot is done with the frame.
+    // stream's. The stream is not paused while the shot reads the frame.
     struct Held {
         std::shared_ptr<PipeWireFrames> frames;
         std::shared_ptr<PipeWireFrames::Lease> lease;
-        bool pauseAfter = false;
+        std::shared_ptr<std::atomic<int>> inUse;
         ~Held() {
             lease.reset();
-            if (pauseAfter) frames->Pause();
+            --*inUse;
         }
     };
     auto held = std::make_shared<Held>();
     held->frames = frames_;
     held->lease = std::move(lease);
-    held->pauseAfter = pauseBetweenShots_;
+    held->inUse = framesInUse_;
+    ++*framesInUse_;
     return {std::move(pixels), std::move(held)};
 }

@@ -11,7 +11,9 @@
 
 #include <QImage>
 #include <QObject>
+#include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -47,9 +49,14 @@ public:
     // kept token, never with a dialog. Meanwhile Take gives nothing.
     void CloseWhileNotExpected();
     void SetExpected(bool expected);
-    // From now on the stream is paused between shots (where the compositor copies every frame
-    // into an open cast): each shot resumes it and takes the first frame made after that.
-    void PauseBetweenShots() { pauseBetweenShots_ = true; }
+    // From now on the stream is paused while the screen is busy (where the compositor copies
+    // every frame into an open cast): it runs on while frames come seldom (a calm screen costs
+    // the compositor nothing, and a shot takes the newest frame at once), and is paused once
+    // more than kBusyFrames came within a kBusyCheck; a shot on a paused stream resumes it and
+    // takes the first frame made after that.
+    void PauseBetweenShots();
+    static constexpr std::uint64_t kBusyFrames = 3;
+    static constexpr std::chrono::milliseconds kBusyCheck{1000};
     // The kept token, once Prepare has brought it or a session has given a new one.
     bool HasToken() const { return !token_.empty(); }
 
@@ -69,6 +76,7 @@ private:
     void Drop();
     bool Idle() const { return closeWhileNotExpected_ && !expected_; }
     void ReopenQuietly();
+    void PauseIfBusy();
 
     std::unique_ptr<ScreenCastPortal> portal_;
     std::shared_ptr<PipeWireFrames> frames_;
@@ -84,6 +92,9 @@ private:
     bool closeWhileNotExpected_ = false;
     bool expected_ = false;
     bool pauseBetweenShots_ = false;
+    QTimer busyCheck_;
+    std::uint64_t framesAtCheck_ = 0;
+    std::shared_ptr<std::atomic<int>> framesInUse_ = std::make_shared<std::atomic<int>>(0);
     std::string token_;
     std::function<void(const std::string&)> keep_;
     std::uint64_t changedAt_ = 0;  // frames seen when the screen last changed
