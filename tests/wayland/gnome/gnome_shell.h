@@ -85,6 +85,12 @@ bool AllowInAccessDialog();
 // Whether the permission store holds the Screenshot portal's grant for `applicationId`.
 bool ScreenshotGranted(const QString& applicationId);
 
+// The main window's title, as the shell lists it.
+inline const QString kMainTitle = QStringLiteral("Orvik Pictavan");
+// The screen cast grant the rig keeps in the permission store for the program
+// (--grant-screencast), and the token the program's settings give for it.
+inline constexpr const char* kCastToken = "7e3f1c2a-5b6d-4e8f-9a0b-1c2d3e4f5a6b";
+
 // gsettings set SCHEMA KEY VALUE.
 bool SetSetting(const QString& schema, const QString& key, const QString& value);
 

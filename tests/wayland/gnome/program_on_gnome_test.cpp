@@ -28,7 +28,6 @@ namespace {
 using wayland_rig::PollUntil;
 using wayland_rig::ProgramCopy;
 
-const QString kMainTitle = QStringLiteral("Orvik Pictavan");
 const QString kNoticeTitle = QStringLiteral("Informação");
 // The program's log line once the portal has bound the shortcut to a key (GNOME describes the
 // key as "Press Print").
@@ -39,8 +38,6 @@ QStringList PortalFiles() {
     return QDir(qEnvironmentVariable("PICTAVAN_GNOME_PICTURES")).entryList({QStringLiteral("Screenshot*")}, QDir::Files);
 }
 
-// The grant the rig keeps in the permission store for the program (--grant-screencast).
-constexpr const char* kCastToken = "7e3f1c2a-5b6d-4e8f-9a0b-1c2d3e4f5a6b";
 
 // The pixels of the indicator's orange in its place in a shot (about 1785..1841 x 3..29), the
 // tray icon's left out.

@@ -14,10 +14,7 @@ namespace {
 using wayland_rig::PollUntil;
 using wayland_rig::ProgramCopy;
 
-const QString kMainTitle = QStringLiteral("Orvik Pictavan");
 const QString kOtherTitle = QStringLiteral("janela de outro programa");
-// The grant the rig keeps in the permission store for the program (--grant-screencast).
-constexpr const char* kCastToken = "7e3f1c2a-5b6d-4e8f-9a0b-1c2d3e4f5a6b";
 // The top bar changes by itself (the clock, the indicator of the key's RemoteDesktop session).
 constexpr int kTopBarHeight = 32;
 
