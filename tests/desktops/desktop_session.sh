@@ -145,7 +145,14 @@ desktop_rig() {
   if ((start_session_first)); then
     local session_start
     session_start=$(now_ms)
-    "$out/start-session" || { fail "$desktop did not start"; finish; }
+    if ! "$out/start-session"; then
+      # Cinnamon came up once in a loaded test run without ever taking Print, and came up
+      # whole in every run after: the session is started once more from nothing before the run
+      # counts as failed.
+      step "$desktop did not come up whole; its session is started once more"
+      for pid in $(processes_with_runtime_dir "$session_runtime"); do stop_process "$pid"; done
+      "$out/start-session" || { fail "$desktop did not start"; finish; }
+    fi
     step "$desktop started in $(seconds_since "$session_start") s"
   fi
 
