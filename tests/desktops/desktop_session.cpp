@@ -105,17 +105,26 @@ void ExpectTheDesktopHoldsPrint(const DesktopRecipes& desktop) {
     ASSERT_TRUE(PollUntil([&] { return DesktopGrab(desktop, "held"); })) << "the desktop does not hold Print";
 }
 
+// The program started while the desktop holds Print, its main window up; null after a failure.
+ProgramProcess* StartWhileTheDesktopHoldsPrint(const DesktopRecipes& desktop, ProgramUnderTest& program) {
+    ExpectTheDesktopHoldsPrint(desktop);
+    if (::testing::Test::HasFatalFailure()) return nullptr;
+    program.WriteSettings(kSettings);
+    ProgramProcess& process = program.Start();
+    if (process.WaitForMainWindow()) return &process;
+    ADD_FAILURE() << "no main window; the program said:\n" << process.Stderr();
+    return nullptr;
+}
+
 void ExpectFreeingPrintGivesItToTheProgram(const DesktopRecipes& desktop) {
     const std::string notice = PrintKeyHeldNotice(desktop.environment);
     for (const std::string& command : ReadmeCommands(kFreeingPrint, desktop.readmeName))
         EXPECT_NE(notice.find(command), std::string::npos) << "the notice does not give " << command << ":\n" << notice;
 
-    ExpectTheDesktopHoldsPrint(desktop);
-    if (::testing::Test::HasFatalFailure()) return;
     ProgramUnderTest program;
-    program.WriteSettings(kSettings);
-    ProgramProcess& process = program.Start();
-    ASSERT_TRUE(process.WaitForMainWindow()) << process.Stderr();
+    ProgramProcess* const started = StartWhileTheDesktopHoldsPrint(desktop, program);
+    if (!started) return;
+    ProgramProcess& process = *started;
     if (!desktop.programKeepsPrint) {
         const std::optional<WindowId> box = process.WaitForWindow("Informação");
         ASSERT_TRUE(box) << "no notice of the key held by the desktop; the program said:\n" << process.Stderr();
@@ -138,12 +147,10 @@ void ExpectFreeingPrintGivesItToTheProgram(const DesktopRecipes& desktop) {
 }
 
 void ExpectBindingPrintRunsTheShotCommand(const DesktopRecipes& desktop) {
-    ExpectTheDesktopHoldsPrint(desktop);
-    if (::testing::Test::HasFatalFailure()) return;
     ProgramUnderTest program;
-    program.WriteSettings(kSettings);
-    ProgramProcess& process = program.Start();
-    ASSERT_TRUE(process.WaitForMainWindow()) << process.Stderr();
+    ProgramProcess* const started = StartWhileTheDesktopHoldsPrint(desktop, program);
+    if (!started) return;
+    ProgramProcess& process = *started;
     const int desktopShots = DesktopScreenshots();
     const std::size_t commandsBefore = DesktopCommands().size();
     const std::string shot = program.Folder() + "shot0000.BMP";

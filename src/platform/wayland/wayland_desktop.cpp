@@ -72,7 +72,7 @@ public:
     void WaitUntilHidden(WId) override {
         const auto hidden = std::chrono::steady_clock::now();
         WaitUntilCompositorCaughtUp();
-        if (OnGnome()) std::this_thread::sleep_until(hidden + GnomeHideAnimationTime());
+        if (onGnome_) std::this_thread::sleep_until(hidden + GnomeHideAnimationTime());
         screen_.ScreenChanged();
     }
     void MarkMapsNormal(WId) override {}
@@ -121,6 +121,7 @@ private:
     }
 
     WaylandScreenSource& screen_;
+    const bool onGnome_ = OnGnome();  // the session's desktop does not change while we run
     TrayHostWatch tray_;
     std::optional<Compositor> compositor_;
     std::optional<FocusReturns> focusReturn_;

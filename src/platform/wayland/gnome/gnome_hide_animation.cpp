@@ -2,6 +2,7 @@
 #include <gio/gio.h>
 
 #include "gnome_hide_animation.h"
+#include "gnome_settings.h"
 
 namespace {
 
@@ -11,17 +12,16 @@ constexpr const char* kKey = "enable-animations";
 constexpr std::chrono::milliseconds kAnimation{150};
 constexpr std::chrono::milliseconds kFramesAfter{34};
 
+// Opened once: a kept GSettings reads the current value from memory that dconf keeps up to
+// date, where opening them at each shot would look the schema up anew.
+GSettings* InterfaceSettings() {
+    static GSettings* const settings = OpenInstalledSettings(kSchema, kKey);
+    return settings;
+}
+
 bool AnimationsOn() {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    GSettingsSchema* schema = source ? g_settings_schema_source_lookup(source, kSchema, TRUE) : nullptr;
-    if (!schema) return true;  // the shell's own default
-    const bool known = g_settings_schema_has_key(schema, kKey);
-    g_settings_schema_unref(schema);
-    if (!known) return true;
-    GSettings* settings = g_settings_new(kSchema);
-    const bool on = g_settings_get_boolean(settings, kKey);
-    g_object_unref(settings);
-    return on;
+    GSettings* settings = InterfaceSettings();
+    return settings ? g_settings_get_boolean(settings, kKey) : true;  // else the shell's own default
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gio/gio.h>
 
 #include "gnome_screenshot_keys.h"
+#include "gnome_settings.h"
 
 #include <array>
 
@@ -22,15 +23,6 @@ constexpr std::array<ScreenshotEntry, 4> kEntries{{
     {"show-screen-recording-ui", "Fazer uma gravação de tela interativa"},
 }};
 
-GSettings* OpenIfInstalled() {
-    GSettingsSchemaSource* source = g_settings_schema_source_get_default();
-    if (!source) return nullptr;
-    GSettingsSchema* schema = g_settings_schema_source_lookup(source, kSchema, TRUE);
-    if (!schema) return nullptr;
-    g_settings_schema_unref(schema);
-    return g_settings_new(kSchema);
-}
-
 bool HoldsPrint(GSettings* settings, const char* key) {
     gchar** accelerators = g_settings_get_strv(settings, key);
     bool holds = false;
@@ -41,7 +33,7 @@ bool HoldsPrint(GSettings* settings, const char* key) {
 
 }  // namespace
 
-GnomeScreenshotKeys::GnomeScreenshotKeys() : settings_(OpenIfInstalled()) {}
+GnomeScreenshotKeys::GnomeScreenshotKeys() : settings_(OpenInstalledSettings(kSchema)) {}
 
 GnomeScreenshotKeys::~GnomeScreenshotKeys() {
     if (!settings_) return;

@@ -292,23 +292,21 @@ PipeWireFrames::Resumed PipeWireFrames::Resume() {
     return resumed;
 }
 
-bool PipeWireFrames::Paused() const {
-    pw_thread_loop_lock(d_->loop);
-    const bool paused = d_->paused;
-    pw_thread_loop_unlock(d_->loop);
-    return paused;
+namespace {
+
+// One field of the stream's state, read under the loop's lock (the stream's thread writes it).
+template <typename T>
+T ReadLocked(PipeWireFrames::Internals& d, T PipeWireFrames::Internals::*field) {
+    pw_thread_loop_lock(d.loop);
+    const T value = d.*field;
+    pw_thread_loop_unlock(d.loop);
+    return value;
 }
 
-std::uint64_t PipeWireFrames::FramesSeen() const {
-    pw_thread_loop_lock(d_->loop);
-    const std::uint64_t seen = d_->framesSeen;
-    pw_thread_loop_unlock(d_->loop);
-    return seen;
-}
+}  // namespace
 
-bool PipeWireFrames::Broken() const {
-    pw_thread_loop_lock(d_->loop);
-    const bool broken = d_->broken;
-    pw_thread_loop_unlock(d_->loop);
-    return broken;
-}
+bool PipeWireFrames::Paused() const { return ReadLocked(*d_, &Internals::paused); }
+
+std::uint64_t PipeWireFrames::FramesSeen() const { return ReadLocked(*d_, &Internals::framesSeen); }
+
+bool PipeWireFrames::Broken() const { return ReadLocked(*d_, &Internals::broken); }
