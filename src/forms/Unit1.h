@@ -182,6 +182,8 @@ private:
     void WaitUntilGone(const QWidget& window);
     // IWindowSystem::SetSeeThrough for this window.
     void SetSeeThrough(bool seeThrough);
+    // Takes the window off the screen for a shot.
+    void HideForShot();
     // The pointer's picture where it goes in the shot of `source`; nothing when it is outside.
     static std::optional<PlacedImage> PointerOverlay(const TPoint& cursor, const TRect& source);
     // Saves the shot bitmap; `rowsReady`: its rows are still being copied, so many are done.
@@ -210,6 +212,8 @@ private:
     bool printKeyNoticeShown_ = false;
     // The main window had the focus when the shot hid it.
     bool focusedBeforeShot_ = false;
+    // The window stayed shown through this shot, drawn invisible (HideForShot).
+    bool invisibleInPlace_ = false;
     bool heldKeyAdviceShown_ = false;
     // Minimised for want of a tray, the window is away: a return of the focus brings it back.
     bool awayInTaskBar_ = false;

@@ -125,10 +125,7 @@ void TForm1::SalvaTela() {
         // The window comes back without the focus unless it had it: the user goes on typing
         // where they were.
         focusedBeforeShot_ = HasFocusNow();
-        SetSeeThrough(true);
-        hide();
-        WaitUntilGone(*this);
-        DesktopCanvas->Sleep(kHideDelayMs);
+        HideForShot();
     }
     ShotPlan plan;
     plan.folder = folder;
@@ -263,10 +260,32 @@ void TForm1::ShotFailed(const std::string& reason) {
     EndShot();
 }
 
+// Where the desktop would give the window the focus when it is shown again, it is made
+// invisible where it stands instead of hidden, and drawn on nothing until the shot is taken.
+void TForm1::HideForShot() {
+    invisibleInPlace_ = !focusedBeforeShot_ && services_.windows && internalWinId() &&
+                        services_.windows->MakeInvisibleInPlace(internalWinId());
+    if (invisibleInPlace_) {
+        setUpdatesEnabled(false);
+        return;
+    }
+    SetSeeThrough(true);
+    hide();
+    WaitUntilGone(*this);
+    DesktopCanvas->Sleep(kHideDelayMs);
+}
+
 void TForm1::EndShot() {
     // Print pressed while this shot was being taken asks for nothing.
     if (services_.hotKey) services_.hotKey->DiscardPendingPresses();
     ShotReady = true;
+    if (invisibleInPlace_) {
+        invisibleInPlace_ = false;
+        services_.windows->EndInvisibleInPlace(internalWinId());
+        setUpdatesEnabled(true);
+        repaint();
+        return;
+    }
     if (InTray) return;
     SetSeeThrough(false);
     if (focusedBeforeShot_) {

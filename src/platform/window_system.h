@@ -46,6 +46,18 @@ public:
         (void)seeThrough;
     }
 
+    // For a shot, where showing `window` again would take the keyboard focus from the window
+    // that has it and the desktop lets no program give it back (GNOME): `window` is made
+    // invisible where it is, still shown, and this returns once the screen is drawn without
+    // it. False where the window is to be hidden instead, as everywhere else.
+    virtual bool MakeInvisibleInPlace(WId window) {
+        (void)window;
+        return false;
+    }
+
+    // Ends MakeInvisibleInPlace: the caller has the window drawn at once after this.
+    virtual void EndInvisibleInPlace(WId window) { (void)window; }
+
     // Right before a window of ours that did not have the keyboard focus is shown again without
     // asking for it, where the desktop gives it the focus all the same (one that focuses every
     // window it maps): the window that has the focus now gets it back. Nothing where a window

@@ -258,41 +258,32 @@ TEST_F(DesktopAnswersTest, TheTrayIconIsMadeOnlyOnceATrayIsThereAndAnAnnouncedTr
 TEST_F(DesktopAnswersTest, WithoutAMinimisedStateTheWindowComesBackOnTheFocusOnceAway) {
     windows.reportsMinimised = false;
     Form1->show();
-    // The offscreen platform has no window manager to move the focus away: the application's
-    // own call does (deprecated since Qt 6.5 for programs, which should ask the desktop).
-    const auto focus = [](QWidget* window) {
-        QT_WARNING_PUSH
-        QT_WARNING_DISABLE_DEPRECATED
-        QApplication::setActiveWindow(window);
-        QT_WARNING_POP
-        QCoreApplication::processEvents();
-    };
     const auto waitSettled = [] {
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 700) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };
 
-    focus(nullptr);
+    GiveFocusTo(nullptr);
     Form1->Panel5Click();
-    focus(Form1);
+    GiveFocusTo(Form1);
     EXPECT_TRUE(Form1->InTray) << "the focus at once counted as a return";
-    focus(nullptr);
-    focus(Form1);
+    GiveFocusTo(nullptr);
+    GiveFocusTo(Form1);
     EXPECT_FALSE(Form1->InTray) << "the focus after losing it did not bring it back";
 
-    focus(nullptr);
+    GiveFocusTo(nullptr);
     Form1->Panel5Click();
     waitSettled();
     EXPECT_TRUE(Form1->InTray);
-    focus(Form1);
+    GiveFocusTo(Form1);
     EXPECT_FALSE(Form1->InTray) << "never focused, the window did not come back once settled";
 
     windows.reportsMinimised = true;
-    focus(nullptr);
+    GiveFocusTo(nullptr);
     Form1->Panel5Click();
     waitSettled();
-    focus(Form1);
+    GiveFocusTo(Form1);
     EXPECT_TRUE(Form1->InTray) << "where the state is reported, the focus alone is no return";
     Form1->showNormal();
     QCoreApplication::processEvents();

@@ -11,6 +11,11 @@ public:
     void WaitUntilHidden(WId) override { ++hiddenWaits; }
     void MarkMapsNormal(WId) override { ++markedNormal; }
     bool ReportsMinimised() override { return reportsMinimised; }
+    bool MakeInvisibleInPlace(WId) override {
+        madeInvisible += invisibleInPlace;
+        return invisibleInPlace;
+    }
+    void EndInvisibleInPlace(WId) override { ++endedInvisible; }
 
     bool tray = false;
     std::function<void()> trayMayHaveCome;  // what the windows gave WatchForTray
@@ -18,4 +23,7 @@ public:
     bool reportsMinimised = true;
     int hiddenWaits = 0;
     int markedNormal = 0;
+    bool invisibleInPlace = false;  // what MakeInvisibleInPlace answers
+    int madeInvisible = 0;
+    int endedInvisible = 0;
 };

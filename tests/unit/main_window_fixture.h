@@ -14,10 +14,22 @@
 #include "forms/Unit4.h"
 #include "test_files.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QStringList>
 #include <filesystem>
 #include <gtest/gtest.h>
+
+// Gives `window` the focus (none with null). The offscreen platform has no window manager to
+// move the focus: the application's own call does (deprecated since Qt 6.5 for programs, which
+// should ask the desktop).
+inline void GiveFocusTo(QWidget* window) {
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    QApplication::setActiveWindow(window);
+    QT_WARNING_POP
+    QCoreApplication::processEvents();
+}
 
 class MainWindowTest : public ::testing::Test {
 public:

@@ -308,6 +308,31 @@ TEST_F(ShotPipelineTest, TheWindowHidesAndWaitsOnlyWhenShown) {
     EXPECT_TRUE(fs::exists(Shot("shot0001.BMP")));
 }
 
+// A desktop that would take the focus from another program's window when ours is shown again
+// has ours drawn invisible in place: it is neither hidden nor shown, and is drawn again after.
+TEST_F(ShotPipelineTest, AWindowWithoutTheFocusMadeInvisibleInPlaceIsNeitherHiddenNorShown) {
+    windows.invisibleInPlace = true;
+    Form1->show();
+    QWidget other;
+    other.show();
+    GiveFocusTo(&other);
+    ASSERT_FALSE(Form1->isActiveWindow());
+    Shoot();
+    EXPECT_EQ(windows.madeInvisible, 1);
+    EXPECT_EQ(windows.endedInvisible, 1);
+    EXPECT_EQ(windows.hiddenWaits, 0);
+    EXPECT_TRUE(screen.sleeps.empty());
+    EXPECT_TRUE(Form1->isVisible());
+    EXPECT_TRUE(Form1->updatesEnabled());
+    EXPECT_TRUE(fs::exists(Shot("shot0000.BMP")));
+
+    // With the focus it is hidden as anywhere: the desktop gives the focus back to it.
+    GiveFocusTo(Form1);
+    Shoot();
+    EXPECT_EQ(windows.madeInvisible, 1);
+    EXPECT_EQ(windows.hiddenWaits, 1);
+}
+
 TEST_F(ShotPipelineTest, CounterWrapsAfter65535) {
     Form1->ShotCount = 65535;
     Shoot();

@@ -2,6 +2,7 @@
 
 #include "compositor_loss.h"
 #include "compositor_sync.h"
+#include "invisible_in_place.h"
 #include "platform/tray_host/tray_host_watch.h"
 #include "platform/wayland/gnome/gnome_hide_animation.h"
 #include "platform/wayland/gnome/gnome_print_key.h"
@@ -15,6 +16,8 @@
 #include "wayland_screen_source.h"
 
 #include <QDebug>
+#include <QGuiApplication>
+#include <QWindow>
 
 #include <chrono>
 #include <optional>
@@ -81,10 +84,21 @@ public:
     void SetSeeThrough(WId, bool seeThrough) override {
         if (seeThrough && Running() == Compositor::KWin) LeaveOutOfKWinCloseAnimation();
     }
-    // sway and KWin focus a window they map whatever it asks; GNOME's mutter too, and offers
-    // a plain client no way to give it back (see the README).
+    // sway and KWin focus a window they map whatever it asks, and let the focus be given
+    // back; GNOME's mutter does not, and is spared the map instead (MakeInvisibleInPlace).
     void KeepFocusWhereItIs() override {
         std::visit([](auto& desktop) { desktop.KeepFocusWhereItIs(); }, FocusReturn());
+    }
+    // mutter focuses every window it maps: there a window that did not have the focus stays
+    // mapped through the shot, drawn transparent.
+    bool MakeInvisibleInPlace(WId window) override {
+        QWindow* shown = onGnome_ ? WindowOf(window) : nullptr;
+        if (!shown || !invisible_.MakeInvisible(*shown)) return false;
+        screen_.ScreenChanged();
+        return true;
+    }
+    void EndInvisibleInPlace(WId window) override {
+        if (QWindow* shown = WindowOf(window)) invisible_.EndInvisible(*shown);
     }
     // xdg-shell asks the compositor to minimise but has no state that says so.
     bool ReportsMinimised() override { return false; }
@@ -120,7 +134,14 @@ private:
         return *focusReturn_;
     }
 
+    static QWindow* WindowOf(WId id) {
+        for (QWindow* window : QGuiApplication::allWindows())
+            if (window->handle() && window->winId() == id) return window;
+        return nullptr;
+    }
+
     WaylandScreenSource& screen_;
+    InvisibleInPlace invisible_;
     const bool onGnome_ = OnGnome();  // the session's desktop does not change while we run
     TrayHostWatch tray_;
     std::optional<Compositor> compositor_;

@@ -151,6 +151,16 @@ bool ActivateWindow(const QString& title) {
     return answer == QStringLiteral("true");
 }
 
+bool MoveWindow(const QString& title, QPoint topLeft) {
+    const std::optional<QString> answer = ShellEval(
+        QStringLiteral("(() => { const w = global.display.list_all_windows().find(w => w.get_title() === %1);"
+                       " if (!w) return false; w.move_frame(true, %2, %3); return true; })()")
+            .arg(Quoted(title))
+            .arg(topLeft.x())
+            .arg(topLeft.y()));
+    return answer == QStringLiteral("true");
+}
+
 std::optional<QString> FocusedTitle() {
     const std::optional<QString> answer =
         ShellEval(QStringLiteral("global.display.focus_window ? global.display.focus_window.get_title() : ''"));

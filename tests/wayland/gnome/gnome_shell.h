@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -51,6 +52,9 @@ struct ShellWindow {
 std::optional<ShellWindow> FindWindow(const QString& title);
 // Activates the window of that title, as a click on it in the overview or the dash does.
 bool ActivateWindow(const QString& title);
+
+// Moves the frame of the window of that title to `topLeft`, as a drag of its title bar does.
+bool MoveWindow(const QString& title, QPoint topLeft);
 
 // The title of the window that has the keyboard focus, empty when none has it; nothing when
 // the shell did not answer.

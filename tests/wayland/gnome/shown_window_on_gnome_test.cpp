@@ -105,11 +105,11 @@ void ShownWindowOnGnome::ExpectNotInTenShots() {
 }
 
 // Rig: --bind-print --free-print --grant-screenshot --grant-screencast kCastToken. The focus
-// after the shot, when another program's window (one of this test process) had it. Fails on
-// GNOME 48: mutter focuses a window it maps again, asked or not, and a plain client has no way
-// to hand the focus to another program's window (Wayland gives that to the compositor alone,
-// and GNOME opens none of its own interfaces for it). Disabled until GNOME offers one.
-TEST_F(ShownWindowOnGnome, DISABLED_TheFocusReturnsToTheOtherWindowAfterTheShot) {
+// after the shot, when another program's window (one of this test process, placed clear of
+// ours) had it: mutter focuses every window it maps, so ours stays mapped, drawn invisible.
+TEST_F(ShownWindowOnGnome, TheFocusStaysOnTheOtherWindowAndTheShotHoldsNoneOfOurs) {
+    const std::optional<QRect> frame = WindowFrame(kMainTitle);
+    ASSERT_TRUE(frame.has_value());
     QWidget other;
     other.setWindowTitle(kOtherTitle);
     other.resize(300, 200);
@@ -117,11 +117,44 @@ TEST_F(ShownWindowOnGnome, DISABLED_TheFocusReturnsToTheOtherWindowAfterTheShot)
     ASSERT_TRUE(PollUntil([] { return WindowTitles().contains(kOtherTitle); }));
     ASSERT_TRUE(ActivateWindow(kOtherTitle));
     ASSERT_TRUE(PollUntil([] { return FocusedTitle() == kOtherTitle; }));
-    ASSERT_TRUE(PressKey(kPrint));
-    ASSERT_FALSE(program_.WaitForShot(QStringLiteral("shot0000.BMP")).isNull()) << program_.Output();
-    ASSERT_TRUE(PollUntil(MainWindowShowing)) << "the window did not come back";
-    PollUntil([] { return false; }, std::chrono::milliseconds(2000));
-    EXPECT_EQ(FocusedTitle().value_or(QStringLiteral("?")).toStdString(), kOtherTitle.toStdString());
+    // Moved clear of ours, its shadow too. The shell places a new window once it is drawn: one
+    // moved before that goes back.
+    const QPoint away(frame->right() + 80 < 1920 - 300 ? frame->right() + 80 : 40, 1080 - 200 - 60);
+    const auto movedAway = [&] { return WindowFrame(kOtherTitle).value_or(QRect()).topLeft() == away; };
+    ASSERT_TRUE(PollUntil([&] {
+        if (!movedAway()) MoveWindow(kOtherTitle, away);
+        PollUntil([] { return false; }, std::chrono::milliseconds(300));
+        return movedAway();
+    }));
+    const QRect compared = frame->intersected(QRect(0, kTopBarHeight, 1920, 1080 - kTopBarHeight));
+    const QRect otherPlace = WindowFrame(kOtherTitle).value_or(QRect()).adjusted(-60, -60, 60, 60);
+    ASSERT_FALSE(otherPlace.intersects(compared))
+        << "the other window could not be moved clear of ours: " << otherPlace.x() << "," << otherPlace.y() << " beside "
+        << compared.x() << "," << compared.y() << " " << compared.width() << "x" << compared.height();
+    QImage before;
+    ASSERT_TRUE(PollUntil([&] {
+        before = ShellPicture();
+        return !FirstDifference(empty_, before, compared).empty();
+    })) << "the window does not show";
+
+    for (int n = 0; n < 3; ++n) {
+        SCOPED_TRACE("shot " + std::to_string(n));
+        ASSERT_TRUE(PressKey(kPrint));
+        const QString name = QStringLiteral("shot%1.BMP").arg(n, 4, 10, QLatin1Char('0'));
+        const QImage shot = program_.WaitForShot(name).convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shot.size(), QSize(1920, 1080)) << program_.Output();
+        EXPECT_EQ(FirstDifference(empty_, shot, compared), "") << "the window's place differs from the screen without it";
+        // Drawn again, its title bar and lower edge as they were (the preview and the count
+        // of shots change).
+        const QRect titleBar(compared.left(), compared.top(), compared.width(), 35);
+        const QRect lowerEdge(compared.left(), compared.bottom() - 14, compared.width(), 15);
+        EXPECT_TRUE(PollUntil([&] {
+            const QImage now = ShellPicture();
+            return FirstDifference(before, now, titleBar).empty() && FirstDifference(before, now, lowerEdge).empty();
+        })) << "the window is not drawn back";
+        PollUntil([] { return false; }, std::chrono::milliseconds(500));
+        EXPECT_EQ(FocusedTitle().value_or(QStringLiteral("?")).toStdString(), kOtherTitle.toStdString());
+    }
 }
 
 }  // namespace
