@@ -9,8 +9,11 @@
 #   2. gnome-shell's processor time over SECONDS (600) with the program in the tray and the
 #      timer armed at 60 s, on a screen that changes at every frame, beside the same span of
 #      the same screen without the program (bench_gnome_compositor).
+#   3. Print with the main window shown (the Screenshot portal): with another program's window focused
+#      (ours kept mapped, drawn transparent) beside ours focused (hidden and mapped again),
+#      best of ROUNDS (bench_gnome_shown_window).
 #
-#   bench/gnome_benchmarks.sh [--build BUILD] [--rounds ROUNDS] [--seconds SECONDS] [--only print|compositor]
+#   bench/gnome_benchmarks.sh [--build BUILD] [--rounds ROUNDS] [--seconds SECONDS] [--only print|compositor|shown]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build
@@ -23,7 +26,7 @@ while (($#)); do
     --rounds) rounds=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --only) only=$2; shift 2 ;;
-    *) echo "usage: $0 [--build BUILD] [--rounds ROUNDS] [--seconds SECONDS] [--only print|compositor]" >&2; exit 2 ;;
+    *) echo "usage: $0 [--build BUILD] [--rounds ROUNDS] [--seconds SECONDS] [--only print|compositor|shown]" >&2; exit 2 ;;
   esac
 done
 bin=$(cd "$build/bin" && pwd)
@@ -62,7 +65,7 @@ ratio_line() {  # LABEL OURS PEER GOAL
   }'
 }
 
-if [[ $only != compositor ]]; then
+if [[ -z $only || $only == print ]]; then
   printf '\n==== Print in the tray to BMP True: GNOME (cast, portal) beside X11, %s rounds (load average: %s)\n' \
     "$rounds" "$(load)"
   for ((round = 1; round <= rounds; round++)); do
@@ -84,7 +87,22 @@ if [[ $only != compositor ]]; then
   done
 fi
 
-if [[ $only != print ]]; then
+if [[ -z $only || $only == shown ]]; then
+  printf '\n==== Print with the window shown on GNOME, %s rounds (load average: %s)\n' "$rounds" "$(load)"
+  for ((round = 1; round <= rounds; round++)); do
+    gnome_rig "$bin/bench_gnome_shown_window" --benchmark_out="$out/shown-$round.csv" --benchmark_out_format=csv \
+      >"$out/shown-$round.log" 2>&1 || { cat "$out/shown-$round.log" >&2; exit 1; }
+    grep -h 'manual_time",' "$out/shown-$round.csv" | cut -d, -f1,3,11 | sed "s/^/round $round (load $(load)): /"
+  done
+  for column in real_time median_s; do
+    kept=$(figure "$out"/shown-*.csv BM_PrintWithTheWindowShown_OtherFocused "$column")
+    hidden=$(figure "$out"/shown-*.csv BM_PrintWithTheWindowShown_OursFocused "$column")
+    what=$([[ $column == real_time ]] && echo means || echo medians)
+    ratio_line "Window shown, another focused (kept mapped) / ours focused (hidden) ($what)" "$kept" "$hidden" 1
+  done
+fi
+
+if [[ -z $only || $only == compositor ]]; then
   printf '\n==== gnome-shell processor time, %s s each side (load average: %s)\n' "$seconds" "$(load)"
   gnome_rig "$bin/bench_gnome_compositor" --seconds "$seconds"
 fi

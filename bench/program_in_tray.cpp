@@ -72,7 +72,8 @@ bool RunQuietly(const std::vector<std::string>& argv) {
     return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-ProgramInTray::ProgramInTray(std::string formatKey, std::string extension, const std::string& moreSettings)
+ProgramInTray::ProgramInTray(std::string formatKey, std::string extension, const std::string& moreSettings,
+                             bool inTray)
     : extension_(std::move(extension)) {
     char pattern[] = "/tmp/pictavan-latency-XXXXXX";
     folder_ = mkdtemp(pattern);
@@ -82,7 +83,7 @@ ProgramInTray::ProgramInTray(std::string formatKey, std::string extension, const
     settings << "[Flags]\n";
     for (const char* key : {"BMP256", "BMPTrue", "GIF", "JPG"}) settings << key << "=" << (key == formatKey) << "\n";
     settings << "JPGQuality=100\n[Diretorio]\nDestino=" << folder_.string() << "/\n"
-             << "[Config]\nFull=1\nTray=1\n"
+             << "[Config]\nFull=1\nTray=" << inTray << "\n"
              // A user who has read the notice about the Print key (on desktops that show it).
              << "[Linux]\nAvisoPrintScreen=1\n" << moreSettings;
     settings.close();

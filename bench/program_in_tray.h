@@ -25,8 +25,10 @@ std::string ToolOutput(const std::vector<std::string>& argv);
 class ProgramInTray {
 public:
     // `formatKey`: the format's flag in the settings file (BMP256, BMPTrue, GIF, JPG);
-    // `extension`: its file's (".BMP"); `moreSettings`: whole sections added to the file.
-    ProgramInTray(std::string formatKey, std::string extension, const std::string& moreSettings = {});
+    // `extension`: its file's (".BMP"); `moreSettings`: whole sections added to the file;
+    // `inTray` false starts it with its main window shown instead.
+    ProgramInTray(std::string formatKey, std::string extension, const std::string& moreSettings = {},
+                  bool inTray = true);
     ~ProgramInTray();
     ProgramInTray(const ProgramInTray&) = delete;
     ProgramInTray& operator=(const ProgramInTray&) = delete;

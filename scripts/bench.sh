@@ -4,7 +4,7 @@
 # (taskset -c 0), so that the gain from the second core shows on its own. The X benchmarks
 # run on the test desktop, the Wayland one on the sway rig (one rig at a time). Prints the load average first: the figures only mean something
 # beside it. Last the GNOME ones (bench/gnome_benchmarks.sh: Print through the screen cast
-# beside X11, the compositor's cost of the waiting program): on this machine where it has GNOME
+# beside X11, the compositor's cost of the waiting program, a shot with the window shown): on this machine where it has GNOME
 # Shell 48 or newer, else in the Debian 13 chroot of the test command's other-release stage.
 #
 #   scripts/bench.sh [REPETITIONS]     (default 3; each ratio is taken from the best ones)
@@ -50,11 +50,11 @@ taskset -c 0 "$rig" --no-wm --no-tray --size 3840x2160 "$bin/bench_shot" "${reps
 section "memory around one whole-screen shot"
 bench/memory_peaks.sh --build "$build"
 
-section "GNOME Shell: Print through the cast beside X11, the compositor's cost"
+section "GNOME Shell: Print through the cast beside X11, the compositor's cost, the window shown"
 gnome=(bench/gnome_benchmarks.sh --rounds "$repetitions" --seconds "${PICTAVAN_BENCH_GNOME_SECONDS:-600}")
 gnome_major=$(gnome-shell --version 2>/dev/null | awk '{ split($NF, v, "."); print v[1] }')
 if ((${gnome_major:-0} >= 48)); then
-  cmake --build "$build" -j"$(nproc)" --target bench_gnome_print bench_gnome_compositor pictavan
+  cmake --build "$build" -j"$(nproc)" --target bench_gnome_print bench_gnome_compositor bench_gnome_shown_window pictavan
   "${gnome[@]}" --build "$build"
 else
   bash tests/release/debian_stage.sh trixie "$build" --run "${gnome[@]}" --build build
