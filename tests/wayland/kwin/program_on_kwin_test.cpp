@@ -16,6 +16,7 @@
 #include "rig_support.h"
 #include "shot_comparison.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -243,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Windows, FocusAfterShotOnKWin, testing::Bool(), [](cons
 
 // The program's KWin scripts as this KWin runs them, loaded as the program loads them, for
 // the program's window. They are what keeps the focus and the shots right around a shot with
-// the window shown; the tests above show it whole where KWin takes pictures (it needs OpenGL
+// the window shown; the tests of whole shots show it where KWin takes pictures (it needs OpenGL
 // compositing for that, which KWin 6 has only with a render node).
 class ProgramsKWinScripts : public ProgramOnKWin {
 protected:
@@ -258,22 +259,27 @@ protected:
     }
 };
 
-// As when the window comes back after a shot: KWin activates it while another program's
-// window is active, and the focus ends on that one.
-TEST_F(ProgramsKWinScripts, FocusReturnGivesTheFocusBackWhenKWinActivatesTheWindow) {
-    ASSERT_TRUE(RestoreFromTaskBar(kKnownTitle));
-    ASSERT_TRUE(PollUntil([] { return ActiveWindowTitle().value_or(QString()).startsWith(kKnownTitle); }));
-    ASSERT_TRUE(Run(FocusReturnScript(program_.Pid())));
+// As when a window comes back after a shot: KWin maps it and activates it while another
+// program's window (here the program's) is active, and the focus ends on that one. The
+// window shown is the test's own, so the script is loaded for this process.
+TEST_F(ProgramsKWinScripts, FocusReturnGivesTheFocusBackFromAWindowKWinMaps) {
+    window_.hide();
     ASSERT_TRUE(RestoreFromTaskBar(kMainTitle));
+    ASSERT_TRUE(PollUntil([] { return ActiveWindowTitle().value_or(QString()).startsWith(kMainTitle); }));
+    ASSERT_TRUE(Run(FocusReturnScript(QCoreApplication::applicationPid())));
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
     QTest::qWait(1000);
-    EXPECT_TRUE(ActiveWindowTitle().value_or(QString()).startsWith(kKnownTitle))
+    EXPECT_TRUE(ActiveWindowTitle().value_or(QString()).startsWith(kMainTitle))
         << "active: " << ActiveWindowTitle().value_or(QStringLiteral("?")).toStdString();
     UnloadKWinScript(QDBusConnection::sessionBus(), QStringLiteral("pictavan-test-script"));
 
-    // Unloaded, it gives nothing back: the program's window keeps what KWin gave it.
+    // Unloaded, it gives nothing back: the window shown again keeps what KWin gives it.
+    window_.hide();
     QTest::qWait(200);
-    ASSERT_TRUE(RestoreFromTaskBar(kMainTitle));
-    EXPECT_TRUE(PollUntil([] { return ActiveWindowTitle().value_or(QString()).startsWith(kMainTitle); }))
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    EXPECT_TRUE(PollUntil([] { return ActiveWindowTitle().value_or(QString()).startsWith(kKnownTitle); }))
         << "active: " << ActiveWindowTitle().value_or(QStringLiteral("?")).toStdString();
 }
 
@@ -285,12 +291,14 @@ TEST_F(ProgramsKWinScripts, CloseAnimationLeavesTheWindowTransparentAndWithoutIt
                 if (windows[i].caption.indexOf("%1") === 0)
                     found = windows[i].skipsCloseAnimation + " " + windows[i].opacity;)js")
                            .arg(kMainTitle),
-                       QStringLiteral("found"));
+                       QStringLiteral("found"))
+            .value_or(QStringLiteral("?"))
+            .toStdString();
     };
-    EXPECT_EQ(mainWindow().value_or(QStringLiteral("?")), QStringLiteral("false 1"));
+    EXPECT_EQ(mainWindow(), "false 1") << "skipsCloseAnimation, opacity";
     ASSERT_TRUE(Run(CloseAnimationScript(program_.Pid())));
     UnloadKWinScript(QDBusConnection::sessionBus(), QStringLiteral("pictavan-test-script"));
-    EXPECT_EQ(mainWindow().value_or(QStringLiteral("?")), QStringLiteral("true 0"));
+    EXPECT_EQ(mainWindow(), "true 0") << "skipsCloseAnimation, opacity";
 }
 
 // Shot after shot with the window shown: KWin has drawn the screen without the window before
