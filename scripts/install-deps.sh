@@ -45,8 +45,10 @@ TEST_PACKAGES=(
 
 # The KWin test rig, on Debian 12 only: KWin 5.27 drawn by llvmpipe, the portal with its KDE
 # backend (a Qt 5 program, hence qtwayland5), Breeze window frames, the fake-input protocol for
-# the tests' key presser, and waybar as a tray host. Debian 13's KWin 6 needs a render node
-# that these machines do not have, so its tests stay on Debian 12's KWin.
+# the tests' key presser, and waybar as a tray host. Debian 13's KWin 6 composites with OpenGL,
+# and so offers ScreenShot2, only on a render node, which these machines do not have: there
+# its rig runs (keys, portal, scripts) but every test of a picture fails, so the KWin tests
+# stay on Debian 12's KWin.
 KWIN_RIG_PACKAGES=(
   kwin-wayland kwin-style-breeze libegl-mesa0 libgl1-mesa-dri xdg-desktop-portal-kde qtwayland5
   plasma-wayland-protocols waybar

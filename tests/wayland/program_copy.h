@@ -34,6 +34,7 @@ public:
     // Starts it in the rig's environment, with `changes` on top.
     void Start(const QProcessEnvironment& changes = {});
     bool Running() { return process_.state() == QProcess::Running; }
+    qint64 Pid() const { return process_.processId(); }
     // Its exit code once it has ended by itself (-1 after a crash), or nothing in time.
     std::optional<int> WaitForExit();
     // Everything the program has written so far.

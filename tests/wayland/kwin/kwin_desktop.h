@@ -9,9 +9,13 @@
 
 namespace wayland_rig {
 
-// Runs `source` once as a KWin script (its JavaScript API: workspace, clients); true when
-// KWin took and ran it.
+// Runs `source` once as a KWin script (its JavaScript API: workspace, and allWindows(),
+// activeWindow() and activate(window) alike on KWin 5 and 6); true when KWin took and ran it.
 bool RunKWinScript(const QString& source);
+
+// Runs `setUp` as a KWin script and hands back what its expression `answerExpression` came to
+// (a string); nothing when KWin did not answer.
+std::optional<QString> AskKWin(const QString& setUp, const QString& answerExpression);
 
 // The window whose title begins with `title` brought back from minimised and activated, as a click on its
 // task bar entry does.

@@ -7,12 +7,16 @@
 #include "decoded_shot.h"
 #include "known_window.h"
 #include "kwin_desktop.h"
+#include "platform/wayland/kwin/kwin_close_animation.h"
+#include "platform/wayland/kwin/kwin_focus_return.h"
 #include "platform/wayland/kwin/kwin_screenshot.h"
+#include "platform/wayland/kwin/kwin_script.h"
 #include "kwin_rig_support.h"
 #include "program_copy.h"
 #include "rig_support.h"
 #include "shot_comparison.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -237,6 +241,65 @@ TEST_P(FocusAfterShotOnKWin, StaysOnTheWindowThatHadIt) {
 INSTANTIATE_TEST_SUITE_P(Windows, FocusAfterShotOnKWin, testing::Bool(), [](const testing::TestParamInfo<bool>& info) {
     return info.param ? std::string("Ours") : std::string("AnotherProgram");
 });
+
+// The program's KWin scripts as this KWin runs them, loaded as the program loads them, for
+// the program's window. They are what keeps the focus and the shots right around a shot with
+// the window shown; the tests of whole shots show it where KWin takes pictures (it needs OpenGL
+// compositing for that, which KWin 6 has only with a render node).
+class ProgramsKWinScripts : public ProgramOnKWin {
+protected:
+    void SetUp() override {
+        ProgramOnKWin::SetUp();
+        StartWith("Full", /*inTray=*/false);
+        ASSERT_TRUE(PollUntil([] { return MainWindowShown(); })) << program_.Output();
+    }
+
+    bool Run(const QString& source) {
+        return ::RunKWinScript(QDBusConnection::sessionBus(), QStringLiteral("pictavan-test-script"), source);
+    }
+};
+
+// As when a window comes back after a shot: KWin maps it and activates it while another
+// program's window (here the program's) is active, and the focus ends on that one. The
+// window shown is the test's own, so the script is loaded for this process.
+TEST_F(ProgramsKWinScripts, FocusReturnGivesTheFocusBackFromAWindowKWinMaps) {
+    window_.hide();
+    ASSERT_TRUE(RestoreFromTaskBar(kMainTitle));
+    ASSERT_TRUE(PollUntil([] { return ActiveWindowTitle().value_or(QString()).startsWith(kMainTitle); }));
+    ASSERT_TRUE(Run(FocusReturnScript(QCoreApplication::applicationPid())));
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    QTest::qWait(1000);
+    EXPECT_TRUE(ActiveWindowTitle().value_or(QString()).startsWith(kMainTitle))
+        << "active: " << ActiveWindowTitle().value_or(QStringLiteral("?")).toStdString();
+    UnloadKWinScript(QDBusConnection::sessionBus(), QStringLiteral("pictavan-test-script"));
+
+    // Unloaded, it gives nothing back: the window shown again keeps what KWin gives it.
+    window_.hide();
+    QTest::qWait(200);
+    window_.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window_));
+    EXPECT_TRUE(PollUntil([] { return ActiveWindowTitle().value_or(QString()).startsWith(kKnownTitle); }))
+        << "active: " << ActiveWindowTitle().value_or(QStringLiteral("?")).toStdString();
+}
+
+TEST_F(ProgramsKWinScripts, CloseAnimationLeavesTheWindowTransparentAndWithoutItsAnimation) {
+    const auto mainWindow = [] {
+        return AskKWin(QStringLiteral(R"js(
+            var found = "", windows = allWindows();
+            for (var i = 0; i < windows.length; ++i)
+                if (windows[i].caption.indexOf("%1") === 0)
+                    found = windows[i].skipsCloseAnimation + " " + windows[i].opacity;)js")
+                           .arg(kMainTitle),
+                       QStringLiteral("found"))
+            .value_or(QStringLiteral("?"))
+            .toStdString();
+    };
+    EXPECT_EQ(mainWindow(), "false 1") << "skipsCloseAnimation, opacity";
+    ASSERT_TRUE(Run(CloseAnimationScript(program_.Pid())));
+    UnloadKWinScript(QDBusConnection::sessionBus(), QStringLiteral("pictavan-test-script"));
+    EXPECT_EQ(mainWindow(), "true 0") << "skipsCloseAnimation, opacity";
+}
 
 // Shot after shot with the window shown: KWin has drawn the screen without the window before
 // each one is taken, and the window shows again after it. Run on the rig as it is and with

@@ -85,6 +85,13 @@ env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 "${screenshot_checks[@]}" "${animations[
 started+=($!)
 wait_until "kwin_wayland" "$!" "$rig_dir/kwin.log" socket_exists "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY"
 wait_until "kwin_wayland" "${started[-1]}" "$rig_dir/kwin.log" bus_has_name org.kde.KWin
+# KWin's ScreenShot2 is there only when KWin composites with OpenGL: KWin 5.27 does with
+# llvmpipe alone, KWin 6 only on a render node (/dev/dri). Without one, the tests of pictures
+# fail for that reason; it is said here once.
+compositing=$(dbus-send --session --print-reply --dest=org.kde.KWin /Compositor org.freedesktop.DBus.Properties.Get \
+  string:org.kde.kwin.Compositing string:compositingType 2>/dev/null | sed -n 's/.*string "\(.*\)"/\1/p')
+[[ $compositing == gl* ]] ||
+  echo "$(basename "$0"): KWin composites with ${compositing:-nothing known}, not OpenGL (no render node?): it takes no pictures here" >&2
 
 # 3. PipeWire, for ScreenCast streams, and its session manager.
 pipewire >"$rig_dir/pipewire.log" 2>&1 </dev/null &
