@@ -43,12 +43,12 @@ TEST_PACKAGES=(
   pipewire wireplumber libwayland-dev
 )
 
-# The KWin test rig, on Debian 12 only: KWin 5.27 drawn by llvmpipe, the portal with its KDE
-# backend (a Qt 5 program, hence qtwayland5), Breeze window frames, the fake-input protocol for
-# the tests' key presser, and waybar as a tray host. Debian 13's KWin 6 composites with OpenGL,
-# and so offers ScreenShot2, only on a render node, which these machines do not have: there
-# its rig runs (keys, portal, scripts) but every test of a picture fails, so the KWin tests
-# stay on Debian 12's KWin.
+# The KWin test rig: KWin drawn in software, the portal with its KDE backend (a Qt 5 program on
+# Debian 12, hence qtwayland5), Breeze window frames, the fake-input protocol for the tests'
+# key presser, and waybar as a tray host. Debian 12's KWin 5.27 runs every KWin test. Debian
+# 13's KWin 6 composites with OpenGL, and so offers ScreenShot2, only on a render node, which
+# these machines do not have: there only the KWin tests that need no picture run (the keys
+# through the portal, the program's KWin scripts).
 KWIN_RIG_PACKAGES=(
   kwin-wayland kwin-style-breeze libegl-mesa0 libgl1-mesa-dri xdg-desktop-portal-kde qtwayland5
   plasma-wayland-protocols waybar
@@ -67,8 +67,7 @@ GNOME_TEST_PACKAGES=(
 case "${1:-}" in
   run) PACKAGES=("${RUN_PACKAGES[@]}") ;;
   test)
-    PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}")
-    if [[ ${release:-0} -le 12 ]]; then PACKAGES+=("${KWIN_RIG_PACKAGES[@]}"); fi
+    PACKAGES=("${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${KWIN_RIG_PACKAGES[@]}")
     ;;
   *) echo "usage: $(basename "$0") run|test" >&2; exit 2 ;;
 esac

@@ -22,7 +22,7 @@ esac
 # node), the Debian 12 desktops' sessions (labels cinnamon, mate and lxqt, which make a Debian 12
 # of their own and run in stage 1 with all the rest), the fuzzer and the sanitizers, which this
 # release covers.
-other_release_labels='unit|x11|e2e|sway|install|package|gnome'
+other_release_labels='unit|x11|e2e|sway|install|package|gnome|kwin-scripts'
 
 mkdir -p build
 log=build/test-stages.log
